@@ -1,0 +1,72 @@
+// The frame of a table call: its two files and the result codes.
+//
+// A table call opens the report file for appending and the work file for
+// reading, in the order its report prescribes, and turns a failed open into
+// its result code: 48 for the report, 96 for the work file. CallFiles owns
+// both files for the length of the call; whatever is still open when it goes
+// out of scope is closed (work file first, then report), so every early
+// return leaves no file open. Only this module turns file outcomes into
+// result codes.
+
+#ifndef KAVMIR_FRAME_CALL_FILES_H_
+#define KAVMIR_FRAME_CALL_FILES_H_
+
+#include <cstdint>
+
+#include "kavmir/kavmir.h"
+#include "textfile/short_text.h"
+#include "textfile/text_file.h"
+
+namespace kavmir {
+
+inline constexpr std::int32_t kResultDone = KAVMIR_RESULT_DONE;
+inline constexpr std::int32_t kResultReportNotOpened =
+    KAVMIR_RESULT_REPORT_NOT_OPENED;
+inline constexpr std::int32_t kResultWorkFileNotOpened =
+    KAVMIR_RESULT_WORK_FILE_NOT_OPENED;
+// Result of a call that succeeded in every step it took.
+inline constexpr std::int32_t kOpened = 0;
+
+enum class OpenOrder {
+  kReportFirst,  // report (48), then work file (96)
+  kWorkFirst,    // work file (96), then report (48)
+};
+
+class CallFiles {
+ public:
+  explicit CallFiles(const ReportRequest& request);
+  ~CallFiles();
+  CallFiles(const CallFiles&) = delete;
+  CallFiles& operator=(const CallFiles&) = delete;
+
+  // Opens both files in `order`: kOpened, or the code of the failed open
+  // with the other file closed again.
+  std::int32_t OpenBoth(OpenOrder order);
+  // Opens (or reopens, for another pass) the work file: kOpened or 96. On
+  // failure every file of the call is closed.
+  std::int32_t OpenWork();
+  // Opens the report for appending: kOpened or 48. On failure every file of
+  // the call is closed.
+  std::int32_t OpenReport();
+  // Opens the report for appending, or creates it when that fails:
+  // kOpened or 48.
+  std::int32_t OpenOrCreateReport();
+
+  TextFile& work() { return work_; }
+  TextFile& report() { return report_; }
+
+  // Closes the work file, then the report; returns kResultDone.
+  std::int32_t Finish();
+
+ private:
+  void CloseAll();
+
+  ShortText work_path_;
+  ShortText report_path_;
+  TextFile work_;
+  TextFile report_;
+};
+
+}  // namespace kavmir
+
+#endif  // KAVMIR_FRAME_CALL_FILES_H_

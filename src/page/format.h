@@ -1,0 +1,81 @@
+// Value formatting: numbers, byte counts, clock texts.
+//
+// Pure functions: no locale, no streams, no file. Every result is a
+// ShortText and so at most 255 characters long. Number texts are
+// right-aligned by leading spaces and never cut.
+//
+// Clock texts are hours, ":" and minutes, each at least two digits (07:05,
+// 125:40). The clock routines take the texts the caller cut out and convert
+// their parts with TextToInteger, ignoring its error position.
+//
+// Arithmetic on host values is 32-bit signed and wraps modulo 2^32 instead
+// of overflowing; reals are rounded to integers half to even.
+
+#ifndef KAVMIR_PAGE_FORMAT_H_
+#define KAVMIR_PAGE_FORMAT_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "textfile/short_text.h"
+
+namespace kavmir {
+
+// 32-bit sums and products that wrap instead of overflowing.
+constexpr std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
+                                   static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) -
+                                   static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) *
+                                   static_cast<std::uint32_t>(b));
+}
+
+// Nearest integer, halves to the even neighbour. Results outside the 32-bit
+// range are clamped to it, and a NaN gives 0.
+std::int32_t RoundHalfEven(double x);
+
+// Decimal text of n, right-aligned in `width` by spaces.
+ShortText FormatInteger(std::int32_t n, int width);
+
+// Fixed-point text of x with `decimals` decimals, right-aligned in `width`.
+// |x| is first taken to 18 significant digits (halves to even), then to
+// `decimals` decimals with halves away from zero. A negative sign is kept
+// even when the digits round to zero. "Nan", "+Inf", "-Inf" for the
+// non-finite values.
+ShortText FormatFixed(double x, int width, int decimals);
+
+// Byte count with unit letter: "b" below 1000, then "K" (1024) and "M"
+// (1048576) with one decimal. Exactly 1000 is written as the exact byte
+// count "1000b": both neighbouring forms are five characters wide, and
+// this one does not round.
+ShortText FormatByteCount(std::int32_t n);
+
+// The byte-count text without its unit letter.
+ShortText FormatByteCountNumber(std::int32_t n);
+
+// Minutes as a clock text without wrap: 61 gives 01:01, 6000 gives 100:00.
+// A negative count takes the same rule (truncating division), e.g. -61
+// gives -1:-1; valid clock texts never produce one.
+ShortText MinutesToClock(std::int32_t minutes);
+
+// 60 * hours + minutes of a clock text split at its first ":" (the whole
+// text is minutes when there is no colon).
+std::int32_t ClockToMinutes(std::string_view clock);
+
+// Sum of two durations, hours growing without limit.
+ShortText AddDurations(std::string_view a, std::string_view b);
+
+// Sum of two clock times modulo 24 hours.
+ShortText AddClockTimes(std::string_view a, std::string_view b);
+
+// end - start modulo 24 hours.
+ShortText ClockDifference(std::string_view start, std::string_view end);
+
+}  // namespace kavmir
+
+#endif  // KAVMIR_PAGE_FORMAT_H_

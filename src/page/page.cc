@@ -1,0 +1,120 @@
+#include "page/page.h"
+
+#include "page/format.h"
+
+namespace kavmir {
+
+void WriteCentred(TextFile& report, std::string_view text) {
+  std::int32_t indent =
+      kPageCentre - RoundHalfEven(static_cast<double>(text.size()) / 2.0);
+  if (indent > 0) {
+    ShortText spaces;
+    spaces.AppendRepeated(' ', static_cast<std::size_t>(indent));
+    report.WriteText(spaces.view());
+  }
+  report.WriteText(text);
+  report.WriteLineEnd();
+}
+
+void WriteLine(TextFile& report, std::string_view text) {
+  report.WriteText(text);
+  report.WriteLineEnd();
+}
+
+TableFrame BuildTableFrame(std::span<const std::string_view> captions) {
+  TableFrame frame;
+  frame.top_border.Append(kBorderTopLeft);
+  RowBuilder caption_row;
+  for (std::string_view caption : captions) {
+    frame.top_border.AppendRepeated(kBorderDouble, caption.size())
+        .Append(kBorderTopTee);
+    caption_row.AddCell(caption);
+  }
+  if (!captions.empty()) frame.top_border.ReplaceLast(kBorderTopRight);
+  frame.caption_row = caption_row.Finish();
+  frame.separator_row = SeparatorFromBorder(frame.top_border);
+  frame.closing_row = ClosingFromBorder(frame.top_border);
+  return frame;
+}
+
+TableFrame BuildTableFrame(std::initializer_list<std::string_view> captions) {
+  return BuildTableFrame(std::span<const std::string_view>(captions.begin(),
+                                                           captions.size()));
+}
+
+namespace {
+
+ShortText DeriveFromBorder(const ShortText& top_border, std::string_view left,
+                           std::string_view line, std::string_view tee,
+                           std::string_view right) {
+  ShortText derived;
+  for (std::size_t i = 0; i < top_border.size(); ++i) {
+    char c = top_border[i];
+    if (c == kBorderDouble[0]) {
+      derived.Append(line);
+    } else if (c == kBorderTopTee[0]) {
+      derived.Append(tee);
+    } else {
+      derived.Append(c);
+    }
+  }
+  if (!derived.empty()) {
+    ShortText first(left);
+    derived = first.Append(derived.view().substr(1));
+    derived.ReplaceLast(right);
+  }
+  return derived;
+}
+
+}  // namespace
+
+ShortText SeparatorFromBorder(const ShortText& top_border) {
+  return DeriveFromBorder(top_border, kSeparatorLeft, kSeparatorLine,
+                          kSeparatorCross, kSeparatorRight);
+}
+
+ShortText ClosingFromBorder(const ShortText& top_border) {
+  return DeriveFromBorder(top_border, kBorderBottomLeft, kBorderDouble,
+                          kBorderBottomTee, kBorderBottomRight);
+}
+
+void WriteTableHead(TextFile& report, const TableFrame& frame) {
+  WriteCentred(report, frame.top_border.view());
+  WriteCentred(report, frame.caption_row.view());
+  WriteCentred(report, frame.separator_row.view());
+}
+
+void WriteLegendHeader(TextFile& report) {
+  WriteLine(report, "  \x04  Легенда:"_cp866);
+}
+
+void WriteLegendLine(TextFile& report, std::string_view key,
+                     std::string_view meaning) {
+  ShortText line;
+  line.AppendRepeated(' ', 12).Append(key).Append(" - ").Append(meaning);
+  WriteLine(report, line.view());
+}
+
+void WriteBoxedTitle(TextFile& report, std::string_view title) {
+  ShortText text(title);  // a title is a text like any other: 255 at most
+  const std::size_t rule = text.size() + 2;
+  report.WriteLineEnd();
+  ShortText top;
+  top.Append("┌"_cp866).AppendRepeated("─"_cp866, rule).Append("┐"_cp866);
+  top.Append(' ');
+  WriteCentred(report, top.view());
+  ShortText middle;
+  middle.Append("│ "_cp866).Append(text.view()).Append(" │"_cp866);
+  middle.Append("▐"_cp866);
+  WriteCentred(report, middle.view());
+  ShortText bottom;
+  bottom.Append("└"_cp866).AppendRepeated("─"_cp866, rule).Append("┘"_cp866);
+  bottom.Append("▐"_cp866);
+  WriteCentred(report, bottom.view());
+  ShortText shadow("  ");
+  shadow.AppendRepeated("▀"_cp866, text.size() + 3);
+  WriteCentred(report, shadow.view());
+  report.WriteLineEnd();
+}
+
+}  // namespace kavmir

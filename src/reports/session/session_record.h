@@ -1,0 +1,55 @@
+// The session work file: one record per mail session, one value per line.
+//
+// SessionRecord has 12 lines; NumberedSessionRecord has the number of the
+// line the session ran on as an extra integer after the flags. A reader
+// always takes a record whole and in order, so it stays in step with the
+// file even where it ignores most fields; the end of the stream is found
+// only between records (TextFile::AtEndOfData). Values past the end of a
+// file cut short read as 0 and empty texts.
+
+#ifndef KAVMIR_REPORTS_SESSION_SESSION_RECORD_H_
+#define KAVMIR_REPORTS_SESSION_SESSION_RECORD_H_
+
+#include <cstdint>
+
+#include "textfile/short_text.h"
+#include "textfile/text_file.h"
+
+namespace kavmir {
+
+// SessionFlags bits; other bits are ignored.
+inline constexpr std::int32_t kSessionAborted = 0x10;
+inline constexpr std::int32_t kSessionIncoming = 0x100;
+inline constexpr std::int32_t kSessionBbsCall = 0x1000;
+inline constexpr std::int32_t kSessionOutgoing = 0x2000;
+inline constexpr std::int32_t kSessionTcpIp = 0x20000;
+
+struct SessionRecord {
+  std::int32_t flags = 0;        // SessionFlags
+  std::int32_t line_number = 0;  // numbered records only
+  ShortText remote_address;
+  ShortText connect_speed;  // bits per second as text
+  std::int32_t bytes_sent = 0;
+  std::int32_t bytes_received = 0;
+  std::int32_t cps = 0;  // 0 when the host has no rate
+  ShortText start_stamp;
+  ShortText end_stamp;
+
+  bool Has(std::int32_t bit) const { return (flags & bit) != 0; }
+  // Characters 13 to 17 of the stamps: the HH:MM clock texts (shorter when
+  // the stamp is shorter).
+  ShortText StartClock() const { return start_stamp.Substring(12, 5); }
+  ShortText EndClock() const { return end_stamp.Substring(12, 5); }
+};
+
+enum class SessionLayout {
+  kPlain,     // SessionRecord, 12 lines
+  kNumbered,  // NumberedSessionRecord, 13 lines
+};
+
+// Reads one record, every line of it. REQUIRES: `file` open for reading.
+SessionRecord ReadSessionRecord(TextFile& file, SessionLayout layout);
+
+}  // namespace kavmir
+
+#endif  // KAVMIR_REPORTS_SESSION_SESSION_RECORD_H_

@@ -1,0 +1,95 @@
+// The operating-system seam of the library.
+//
+// Every file operation and the local date pass through the Platform
+// interface, so tests can put a fake in its place and make any operation
+// fail. Two backends implement it: platform_posix.cc and platform_win32.cc;
+// the build picks one, and no other file knows which.
+//
+// Sharing rules, the same on both backends:
+//   OpenForRead   - existing file, read only; other readers allowed, refused
+//                   while anyone has the file open for writing.
+//   OpenForAppend - existing file, read and write; other readers allowed,
+//                   a second writer refused. A missing file is not created.
+//   Create        - created anew or emptied, written; other readers allowed,
+//                   a second writer refused.
+// Paths are used unchanged as bytes. An empty path, or one holding a NUL
+// byte, names no file: opening it fails as NotFound.
+//
+// Every operation returns an IoResult; on failure its os_code holds the
+// operating system's own error code (errno, or GetLastError on Windows).
+// Thread behaviour: the default platform is stateless and safe to use from
+// several threads; SetPlatformForTesting is not.
+
+#ifndef KAVMIR_TEXTFILE_PLATFORM_H_
+#define KAVMIR_TEXTFILE_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textfile/short_text.h"
+
+namespace kavmir::platform {
+
+enum class IoStatus {
+  kOk,
+  kNotFound,        // no such file (or an empty or NUL-holding path)
+  kSharingRefused,  // someone else holds the file in a conflicting mode
+  kIoError,         // any other failure
+};
+
+struct IoResult {
+  IoStatus status = IoStatus::kOk;
+  std::int32_t os_code = 0;  // errno / GetLastError; 0 when ok
+  bool ok() const { return status == IoStatus::kOk; }
+};
+
+// An open file of the backend; kNoFile when closed.
+using NativeFile = std::intptr_t;
+inline constexpr NativeFile kNoFile = -1;
+
+struct LocalDate {
+  int year = 1970;  // four digits
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // On success *file is the open file; on failure it is kNoFile.
+  virtual IoResult OpenForRead(const ShortText& path, NativeFile* file) = 0;
+  virtual IoResult OpenForAppend(const ShortText& path, NativeFile* file) = 0;
+  virtual IoResult Create(const ShortText& path, NativeFile* file) = 0;
+
+  // Reads up to `size` bytes at the current position; *got = 0 at the end.
+  virtual IoResult Read(NativeFile file, void* buffer, std::size_t size,
+                        std::size_t* got) = 0;
+  // Writes all `size` bytes at the current position.
+  virtual IoResult Write(NativeFile file, const void* data,
+                         std::size_t size) = 0;
+  virtual IoResult FileSize(NativeFile file, std::int64_t* size) = 0;
+  // Moves the current position to `offset` from the start.
+  virtual IoResult Seek(NativeFile file, std::int64_t offset) = 0;
+  // Cuts the file to `size` bytes.
+  virtual IoResult Truncate(NativeFile file, std::int64_t size) = 0;
+  virtual IoResult Close(NativeFile file) = 0;
+
+  // The current local date.
+  virtual LocalDate Today() = 0;
+
+  // The backend of this build.
+  static Platform* Default();
+};
+
+// The platform every file operation uses: Default() unless a test put
+// another one in place.
+Platform* CurrentPlatform();
+
+// Test seam: replaces the platform (nullptr restores the default). Not
+// thread safe; call only while no library call runs.
+void SetPlatformForTesting(Platform* platform);
+
+}  // namespace kavmir::platform
+
+#endif  // KAVMIR_TEXTFILE_PLATFORM_H_

@@ -1,0 +1,81 @@
+#include "textfile/short_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kavmir {
+
+ShortText ShortText::FromField(const std::uint8_t* field,
+                               std::size_t field_size) {
+  ShortText text;
+  if (field == nullptr || field_size == 0) return text;
+  std::size_t n = std::min<std::size_t>(field[0], field_size - 1);
+  text.Append(std::string_view(reinterpret_cast<const char*>(field + 1), n));
+  return text;
+}
+
+void ShortText::StoreInto(std::uint8_t* field) const {
+  field[0] = size_;
+  std::memcpy(field + 1, bytes_, size_);
+}
+
+ShortText& ShortText::AppendRepeated(std::string_view text, std::size_t count) {
+  for (std::size_t i = 0; i < count && size_ < kCapacity; ++i) Append(text);
+  return *this;
+}
+
+ShortText& ShortText::AppendRepeated(char c, std::size_t count) {
+  std::size_t n = std::min(count, kCapacity - size_);
+  std::memset(bytes_ + size_, c, n);
+  size_ = static_cast<std::uint8_t>(size_ + n);
+  return *this;
+}
+
+ShortText& ShortText::Insert(std::size_t pos, std::string_view text) {
+  pos = std::min<std::size_t>(pos, size_);
+  ShortText result = Substring(0, pos);
+  result.Append(text).Append(view().substr(pos));
+  *this = result;
+  return *this;
+}
+
+ShortText& ShortText::Prepend(std::string_view text) { return Insert(0, text); }
+
+ShortText& ShortText::PrependRepeated(char c, std::size_t count) {
+  ShortText front;
+  front.AppendRepeated(c, count);
+  return Prepend(front.view());
+}
+
+ShortText& ShortText::PadRight(std::size_t width) {
+  if (size_ < width) AppendRepeated(' ', width - size_);
+  return *this;
+}
+
+ShortText& ShortText::PadLeft(std::size_t width) {
+  if (size_ < width) PrependRepeated(' ', width - size_);
+  return *this;
+}
+
+ShortText& ShortText::Truncate(std::size_t n) {
+  if (n < size_) size_ = static_cast<std::uint8_t>(n);
+  return *this;
+}
+
+void ShortText::ReplaceLast(std::string_view byte1) {
+  if (size_ == 0 || byte1.empty()) return;
+  bytes_[size_ - 1] = byte1[0];
+}
+
+void ShortText::DropLast() {
+  if (size_ > 0) --size_;
+}
+
+ShortText ShortText::Substring(std::size_t pos, std::size_t n) const {
+  ShortText result;
+  if (pos >= size_) return result;
+  result.Append(view().substr(pos, n));
+  return result;
+}
+
+}  // namespace kavmir

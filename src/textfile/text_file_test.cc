@@ -1,0 +1,273 @@
+#include "textfile/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "test_support.h"
+
+namespace kavmir {
+namespace {
+
+using kavmir_test::TempDir;
+
+TEST(TextToIntegerTest, AcceptedFormsAndFailurePositions) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    std::string_view text;
+    std::int32_t value;
+    std::int32_t position;
+  } cases[] = {
+      {"42", 42, 0},
+      {"  42", 42, 0},
+      {"+5", 5, 0},
+      {"-17", -17, 0},
+      {"4 2", 4, 2},
+      {"1 ", 1, 2},
+      {"12:", 12, 3},
+      {"-7x", 7, 3},  // the magnitude, without its sign
+      {"", 0, 1},
+      {"   ", 0, 4},
+      {"-", 0, 2},
+      {"$1F", 31, 0},
+      {"x10", 16, 0},
+      {"X10", 16, 0},
+      {"0x7fffffff", kMax, 0},
+      {"0XFF", 255, 0},
+      {"$FFFFFFFF", -1, 0},  // hexadecimal fills all 32 bits
+      {"$80000000", kMin, 0},
+      {"$100000000", 0x10000000, 10},
+      {"$", 0, 2},
+      {"0x", 0, 3},
+      {"$1G", 1, 3},
+      {"-$1F", 0, 2},  // a hexadecimal value takes no sign
+      {"2147483647", kMax, 0},
+      {"-2147483648", kMin, 0},
+      {"2147483648", 214748364, 10},
+      {"-2147483649", 214748364, 11},
+      {"-21474836480", kMin, 12},  // magnitude 2147483648 kept as 32 bits
+      {"99999999999999999999", 999999999, 10},
+      {"\t5", 0, 1},  // only 0x20 counts as a leading space
+  };
+  for (const Case& c : cases) {
+    IntegerText got = TextToInteger(c.text);
+    EXPECT_EQ(got.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(got.error_position, c.position) << '"' << c.text << '"';
+  }
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  ShortText PathOf(std::string_view name) { return ShortText(dir_.Path(name)); }
+
+  // Opens `bytes` as a work file.
+  void OpenWork(std::string_view bytes) {
+    dir_.Write("work.txt", bytes);
+    ASSERT_TRUE(file_.OpenForReading(PathOf("work.txt")));
+    ASSERT_EQ(TakePendingError(), 0);
+  }
+
+  TempDir dir_;
+  TextFile file_;
+};
+
+TEST_F(TextFileTest, ReadsValuesLineByLine) {
+  OpenWork("12\r\nhello world\r\n-3\r\n\r\n  \r\n");
+  EXPECT_FALSE(file_.AtEndOfData());
+  EXPECT_EQ(ReadIntegerLine(file_), 12);
+  EXPECT_EQ(ReadTextLine(file_).view(), "hello world");
+  EXPECT_EQ(ReadIntegerLine(file_), -3);
+  EXPECT_TRUE(file_.AtEndOfData());  // blanks after the last record
+  EXPECT_EQ(TakePendingError(), 0);
+}
+
+TEST_F(TextFileTest, EndOfDataByteHidesTheRest) {
+  OpenWork("5\r\n\x1A" "6\r\n");
+  EXPECT_EQ(ReadIntegerLine(file_), 5);
+  EXPECT_TRUE(file_.AtEndOfData());
+  EXPECT_EQ(file_.ReadInteger(), 0);
+  EXPECT_EQ(file_.ReadLineText().view(), "");
+}
+
+TEST_F(TextFileTest, EndOfDataInsideALine) {
+  OpenWork("abc\x1A" "def\r\n");
+  EXPECT_EQ(ReadTextLine(file_).view(), "abc");
+  EXPECT_TRUE(file_.AtEndOfData());
+}
+
+TEST_F(TextFileTest, ReadsPastTheEndAsZeroAndEmpty) {
+  OpenWork("5\r\n");
+  EXPECT_EQ(ReadIntegerLine(file_), 5);
+  EXPECT_EQ(ReadIntegerLine(file_), 0);
+  EXPECT_EQ(ReadTextLine(file_).view(), "");
+  EXPECT_EQ(TakePendingError(), 0);  // the end of data is no error
+  EXPECT_TRUE(file_.AtEndOfData());
+}
+
+TEST_F(TextFileTest, LongLineGivesItsFirst255Bytes) {
+  std::string line(300, 'a');
+  line[254] = 'b';
+  line[255] = 'c';
+  OpenWork(line + "\r\n7\r\n");
+  ShortText text = ReadTextLine(file_);
+  EXPECT_EQ(text.size(), 255u);
+  EXPECT_EQ(text[254], 'b');
+  EXPECT_EQ(ReadIntegerLine(file_), 7);
+}
+
+TEST_F(TextFileTest, LineFeedAloneIsAnOrdinaryByte) {
+  OpenWork("abc\ndef\r\n7\r\n");
+  EXPECT_EQ(ReadTextLine(file_).view(), "abc\ndef");
+  EXPECT_EQ(ReadIntegerLine(file_), 7);
+}
+
+TEST_F(TextFileTest, MalformedIntegersRecord106AndReadingGoesOn) {
+  OpenWork("12x\r\n" + std::string(40, '9') + "\r\n4 2\r\n9\r\n");
+  EXPECT_EQ(ReadIntegerLine(file_), 0);
+  EXPECT_EQ(TakePendingError(), kMalformedInteger);
+  EXPECT_EQ(ReadIntegerLine(file_), 0);  // 32-byte token, out of range
+  EXPECT_EQ(TakePendingError(), kMalformedInteger);
+  EXPECT_EQ(ReadIntegerLine(file_), 4);  // the token ends at the blank
+  EXPECT_EQ(TakePendingError(), 0);
+  EXPECT_EQ(ReadIntegerLine(file_), 9);
+  // An open clears what reading left behind.
+  ReadIntegerLine(file_);
+  file_.Close();
+  dir_.Write("bad.txt", "zz\r\n");
+  ASSERT_TRUE(file_.OpenForReading(PathOf("bad.txt")));
+  file_.ReadInteger();
+  ASSERT_EQ(TakePendingError(), kMalformedInteger);
+  file_.ReadInteger();
+  EXPECT_TRUE(file_.OpenForReading(PathOf("work.txt")));
+  EXPECT_EQ(TakePendingError(), 0);
+}
+
+TEST_F(TextFileTest, ReadsAcrossBufferBoundaries) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += std::to_string(i) + "\r\n";
+  OpenWork(bytes);
+  int count = 0;
+  while (!file_.AtEndOfData()) {
+    ASSERT_EQ(ReadIntegerLine(file_), count);
+    ++count;
+  }
+  EXPECT_EQ(count, 5000);
+}
+
+TEST_F(TextFileTest, MissingAndUnusablePathsFailToOpen) {
+  dir_.Write("a", "present");
+  std::string with_nul = dir_.Path("a");
+  with_nul.push_back('\0');
+  with_nul += "b";
+  const ShortText paths[] = {PathOf("missing.txt"), ShortText(""),
+                             ShortText(with_nul)};
+  for (const ShortText& path : paths) {
+    EXPECT_FALSE(file_.OpenForReading(path));
+    EXPECT_NE(TakePendingError(), 0);
+    EXPECT_FALSE(file_.OpenForAppend(path));
+    EXPECT_NE(TakePendingError(), 0);
+    EXPECT_FALSE(file_.is_open());
+  }
+  EXPECT_FALSE(dir_.Exists("missing.txt"));  // appending never creates
+}
+
+struct CutCase {
+  const char* name;
+  std::string before;
+  std::string after;  // once "XY" has been appended
+};
+
+TEST_F(TextFileTest, AppendCutsAtEndOfDataByteInTheLast128Bytes) {
+  const std::string old_200(200, 'o');
+  const CutCase cases[] = {
+      {"within", "abc\x1A" "def", "abcXY"},
+      {"first of two", "ab\x1A" "c\x1A" "d", "abXY"},
+      {"last byte", old_200 + "\x1A", old_200 + "XY"},
+      {"exactly 128 back", "\x1A" + std::string(127, 'p'), "XY"},
+      {"129 back", "\x1A" + std::string(128, 'p'),
+       "\x1A" + std::string(128, 'p') + "XY"},
+      {"beyond", "\x1A" + old_200, "\x1A" + old_200 + "XY"},
+      {"none", "plain", "plainXY"},
+      {"empty", "", "XY"},
+  };
+  for (const CutCase& c : cases) {
+    dir_.Write("report.txt", c.before);
+    ASSERT_TRUE(file_.OpenForAppend(PathOf("report.txt"))) << c.name;
+    file_.WriteText("XY");
+    file_.Close();
+    EXPECT_EQ(dir_.Read("report.txt").value(), c.after) << c.name;
+  }
+}
+
+TEST_F(TextFileTest, AppendWithoutWritingLeavesTheFileAsItWas) {
+  const std::string before = "abc\x1A" "def";
+  dir_.Write("report.txt", before);
+  ASSERT_TRUE(file_.OpenForAppend(PathOf("report.txt")));
+  file_.Close();
+  EXPECT_EQ(dir_.Read("report.txt").value(), before);
+}
+
+TEST_F(TextFileTest, WritesLargeOutputWithLineEnds) {
+  dir_.Write("report.txt", "old");
+  ASSERT_TRUE(file_.OpenForAppend(PathOf("report.txt")));
+  std::string expected = "old";
+  for (int i = 0; i < 3000; ++i) {
+    file_.WriteText("line " + std::to_string(i));
+    file_.WriteLineEnd();
+    expected += "line " + std::to_string(i) + "\r\n";
+  }
+  file_.Close();
+  EXPECT_EQ(dir_.Read("report.txt").value(), expected);
+}
+
+TEST_F(TextFileTest, CreateEmptiesOrMakesTheFile) {
+  dir_.Write("old.txt", "old contents");
+  for (const char* name : {"old.txt", "new.txt"}) {
+    ASSERT_TRUE(file_.CreateForWriting(PathOf(name)));
+    file_.WriteText("new");
+    file_.Close();
+    EXPECT_EQ(dir_.Read(name).value(), "new") << name;
+  }
+}
+
+TEST_F(TextFileTest, SecondWriterAndReaderOfAWrittenFileAreRefused) {
+  dir_.Write("report.txt", "r");
+  ASSERT_TRUE(file_.OpenForAppend(PathOf("report.txt")));
+  TextFile other;
+  EXPECT_FALSE(other.OpenForAppend(PathOf("report.txt")));
+  EXPECT_NE(TakePendingError(), 0);
+  EXPECT_FALSE(other.OpenForReading(PathOf("report.txt")));
+  EXPECT_NE(TakePendingError(), 0);
+  EXPECT_FALSE(other.CreateForWriting(PathOf("report.txt")));
+  EXPECT_NE(TakePendingError(), 0);
+  file_.Close();
+  EXPECT_EQ(dir_.Read("report.txt").value(), "r");  // create emptied nothing
+  EXPECT_TRUE(other.OpenForAppend(PathOf("report.txt")));
+}
+
+TEST_F(TextFileTest, ReadersShareAFileButKeepWritersOut) {
+  dir_.Write("work.txt", "1\r\n");
+  ASSERT_TRUE(file_.OpenForReading(PathOf("work.txt")));
+  TextFile second_reader;
+  EXPECT_TRUE(second_reader.OpenForReading(PathOf("work.txt")));
+  TextFile writer;
+  EXPECT_FALSE(writer.OpenForAppend(PathOf("work.txt")));
+  EXPECT_NE(TakePendingError(), 0);
+}
+
+TEST(PendingErrorTest, IsHeldPerThread) {
+  TempDir dir;
+  TextFile file;
+  EXPECT_FALSE(file.OpenForReading(ShortText(dir.Path("missing"))));
+  std::int32_t other_thread = -1;
+  std::thread([&] { other_thread = TakePendingError(); }).join();
+  EXPECT_EQ(other_thread, 0);
+  EXPECT_NE(TakePendingError(), 0);
+  EXPECT_EQ(TakePendingError(), 0);  // taking clears it
+}
+
+}  // namespace
+}  // namespace kavmir
