@@ -41,11 +41,16 @@ extern "C" {
 // --- Texts and version ------------------------------------------------------
 
 KAVMIR_EXPORT const VersionInfo* GetDLLVersionInfo(void) {
-  // One record for the life of the library, filled on every call.
-  static VersionInfo info;
-  kavmir::StoreVersionText(info.VersionText, "2300");
-  kavmir::StoreVersionText(info.Description, "Main Tivmex DLL");
-  info.Number = 22;
+  // One record for the life of the library. It is filled once, by the
+  // thread-safe initialisation of a local static, so that calls on several
+  // threads never write it at the same time; the host only reads it.
+  static const VersionInfo info = [] {
+    VersionInfo record{};
+    kavmir::StoreVersionText(record.VersionText, "2300");
+    kavmir::StoreVersionText(record.Description, "Main Tivmex DLL");
+    record.Number = 22;
+    return record;
+  }();
   return &info;
 }
 
