@@ -56,7 +56,7 @@ std::vector<std::string> RecordLines(const Session& s, bool numbered) {
   return lines;
 }
 
-std::string WorkOf(std::initializer_list<Session> sessions, bool numbered,
+std::string WorkOf(const std::vector<Session>& sessions, bool numbered,
                    std::string_view line_end = "\r\n") {
   std::string bytes;
   for (const Session& s : sessions) {
@@ -165,6 +165,25 @@ std::vector<std::string> Join(
   return all;
 }
 
+// The table one variant writes, as UTF-8 report lines.
+struct VariantTable {
+  Variant variant;
+  std::vector<std::string> lines;
+};
+
+// Runs each variant on its own form of `sessions` and compares its report.
+void ExpectTables(const std::vector<VariantTable>& tables,
+                  const std::vector<Session>& sessions, Switches switches,
+                  int32_t line_kind = 0) {
+  for (const VariantTable& table : tables) {
+    Outcome out = Call(table.variant.fn,
+                       WorkOf(sessions, table.variant.numbered), switches,
+                       line_kind);
+    EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << table.variant.name;
+    EXPECT_EQ(out.report, Report(table.lines)) << table.variant.name;
+  }
+}
+
 const std::string kLegendHeader = "  \x04  Легенда:";
 const std::string kKeyStatus = "            1 - Статус";
 const std::string kKeyLine = "            # - Hомеp линии";
@@ -241,30 +260,28 @@ TEST(DetailTableTest, AllColumnsOn) {
 // legend; the numbered variants keep their line-number column.
 TEST(DetailTableTest, OnlyTheAddressColumn) {
   const std::array<Variant, 3> v = Variants();
-  struct Case {
-    Variant variant;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {v[0],
-       {At(31, "╔════════════════╗"), At(31, "║  FTN Адpесс    ║"),
-        At(31, "╟────────────────╢"), At(31, "║2:5020/1        ║"),
-        At(31, "╚════════════════╝")}},
-      {v[1],
-       {At(29, "╔═══╤════════════════╗"), At(29, "║ # │  FTN Адpес     ║"),
-        At(29, "╟───┼────────────────╢"), At(29, "║  2│2:5020/1        ║"),
-        At(29, "╚═══╧════════════════╝")}},
-      {v[2],
-       {At(28, "╔═══╤══════════════════╗"), At(28, "║ # │   FTN Адpес      ║"),
-        At(28, "╟───┼──────────────────╢"), At(28, "║  2│2:5020/1          ║"),
-        At(28, "╚═══╧══════════════════╝")}},
-  };
-  for (const Case& c : cases) {
-    Outcome out = Call(c.variant.fn,
-                      WorkOf({Ordinary(), BbsCall()}, c.variant.numbered),
-                      On({0}), kTcpIpLine);
-    EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.variant.name;
-    EXPECT_EQ(out.report, Report(c.lines)) << c.variant.name;
-  }
+  ExpectTables(
+      {
+          {v[0],
+           {At(31, "╔════════════════╗"),
+            At(31, "║  FTN Адpесс    ║"),
+            At(31, "╟────────────────╢"),
+            At(31, "║2:5020/1        ║"),
+            At(31, "╚════════════════╝")}},
+          {v[1],
+           {At(29, "╔═══╤════════════════╗"),
+            At(29, "║ # │  FTN Адpес     ║"),
+            At(29, "╟───┼────────────────╢"),
+            At(29, "║  2│2:5020/1        ║"),
+            At(29, "╚═══╧════════════════╝")}},
+          {v[2],
+           {At(28, "╔═══╤══════════════════╗"),
+            At(28, "║ # │   FTN Адpес      ║"),
+            At(28, "╟───┼──────────────────╢"),
+            At(28, "║  2│2:5020/1          ║"),
+            At(28, "╚═══╧══════════════════╝")}},
+      },
+      {Ordinary(), BbsCall()}, On({0}), kTcpIpLine);
 }
 
 // Every switch off: the single-line table has no column at all, the
@@ -274,27 +291,31 @@ TEST(DetailTableTest, EverySwitchOff) {
   Session wide = Ordinary();
   wide.line_number = "1234";
   const std::array<Variant, 3> v = Variants();
-  struct Case {
-    Variant variant;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {v[0],
-       {At(40, "╔"), At(40, "║"), At(40, "╢"), At(40, "║"), At(40, "║"),
-        At(40, "╝")}},
-      {v[1],
-       {At(38, "╔═══╗"), At(38, "║ # ║"), At(38, "╟───╢"), At(38, "║  2║"),
-        At(37, "║1234║"), At(38, "╚═══╝")}},
-      {v[2],
-       {At(38, "╔═══╗"), At(38, "║ # ║"), At(38, "╟───╢"), At(38, "║  2║"),
-        At(37, "║1234║"), At(38, "╚═══╝")}},
-  };
-  for (const Case& c : cases) {
-    Outcome out = Call(c.variant.fn,
-                      WorkOf({Ordinary(), BbsCall(), wide}, c.variant.numbered),
-                      On({}), kTcpIpLine);
-    EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.variant.name;
-    EXPECT_EQ(out.report, Report(c.lines)) << c.variant.name;
-  }
+  ExpectTables(
+      {
+          {v[0],
+           {At(40, "╔"),
+            At(40, "║"),
+            At(40, "╢"),
+            At(40, "║"),
+            At(40, "║"),
+            At(40, "╝")}},
+          {v[1],
+           {At(38, "╔═══╗"),
+            At(38, "║ # ║"),
+            At(38, "╟───╢"),
+            At(38, "║  2║"),
+            At(37, "║1234║"),
+            At(38, "╚═══╝")}},
+          {v[2],
+           {At(38, "╔═══╗"),
+            At(38, "║ # ║"),
+            At(38, "╟───╢"),
+            At(38, "║  2║"),
+            At(37, "║1234║"),
+            At(38, "╚═══╝")}},
+      },
+      {Ordinary(), BbsCall(), wide}, On({}), kTcpIpLine);
 }
 
 // The legend of each variant, with and without a TCP/IP line; an empty
@@ -302,9 +323,14 @@ TEST(DetailTableTest, EverySwitchOff) {
 TEST(DetailTableTest, Legends) {
   const std::array<Variant, 3> v = Variants();
   const std::vector<std::string> single = {
-      At(38, "╔═══╗"), At(38, "║ 1 ║"), At(38, "╟───╢"), At(38, "╚═══╝")};
+      At(38, "╔═══╗"),
+      At(38, "║ 1 ║"),
+      At(38, "╟───╢"),
+      At(38, "╚═══╝")};
   const std::vector<std::string> numbered = {
-      At(36, "╔═══╤═══╗"), At(36, "║ 1 │ # ║"), At(36, "╟───┼───╢"),
+      At(36, "╔═══╤═══╗"),
+      At(36, "║ 1 │ # ║"),
+      At(36, "╟───┼───╢"),
       At(36, "╚═══╧═══╝")};
   struct Case {
     Variant variant;
@@ -351,12 +377,23 @@ TEST(DetailTableTest, StatusLetters) {
   }
   Outcome out = Call(Library().MakeDetailTable, work, On({9, 10}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
-  EXPECT_EQ(out.report,
-            Report({At(38, "╔═══╗"), At(38, "║ 1 ║"), At(38, "╟───╢"),
-                    At(38, "║   ║"), At(38, "║   ║"), At(38, "║  A║"),
-                    At(38, "║  T║"), At(38, "║IBA║"), At(37, "║IBAT║"),
-                    At(38, "╚═══╝"), kLegendHeader, kKeyStatus,
-                    kKeyIncomingCall, kKeyBbs, kKeyAborted}));
+  EXPECT_EQ(out.report, Report({
+                            At(38, "╔═══╗"),
+                            At(38, "║ 1 ║"),
+                            At(38, "╟───╢"),
+                            At(38, "║   ║"),
+                            At(38, "║   ║"),
+                            At(38, "║  A║"),
+                            At(38, "║  T║"),
+                            At(38, "║IBA║"),
+                            At(37, "║IBAT║"),
+                            At(38, "╚═══╝"),
+                            kLegendHeader,
+                            kKeyStatus,
+                            kKeyIncomingCall,
+                            kKeyBbs,
+                            kKeyAborted,
+                        }));
 }
 
 // A rate of 0 has a stand-in of its own in each variant.
@@ -364,27 +401,28 @@ TEST(DetailTableTest, CpsZero) {
   Session session = Ordinary();
   session.cps = "0";
   const std::array<Variant, 3> v = Variants();
-  struct Case {
-    Variant variant;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {v[0],
-       {At(36, "╔═════╗"), At(36, "║ CPS ║"), At(36, "╟─────╢"),
-        At(36, "║ n/a ║"), At(36, "╚═════╝")}},
-      {v[1],
-       {At(34, "╔═══╤═════╗"), At(34, "║ # │ CPS ║"), At(34, "╟───┼─────╢"),
-        At(34, "║  2│ n/a ║"), At(34, "╚═══╧═════╝")}},
-      {v[2],
-       {At(32, "╔═══╤═════════╗"), At(32, "║ # │   CPS   ║"),
-        At(32, "╟───┼─────────╢"), At(32, "║  2│      n/a║"),
-        At(32, "╚═══╧═════════╝")}},
-  };
-  for (const Case& c : cases) {
-    Outcome out =
-        Call(c.variant.fn, WorkOf({session}, c.variant.numbered), On({4}));
-    EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.variant.name;
-    EXPECT_EQ(out.report, Report(c.lines)) << c.variant.name;
-  }
+  ExpectTables(
+      {
+          {v[0],
+           {At(36, "╔═════╗"),
+            At(36, "║ CPS ║"),
+            At(36, "╟─────╢"),
+            At(36, "║ n/a ║"),
+            At(36, "╚═════╝")}},
+          {v[1],
+           {At(34, "╔═══╤═════╗"),
+            At(34, "║ # │ CPS ║"),
+            At(34, "╟───┼─────╢"),
+            At(34, "║  2│ n/a ║"),
+            At(34, "╚═══╧═════╝")}},
+          {v[2],
+           {At(32, "╔═══╤═════════╗"),
+            At(32, "║ # │   CPS   ║"),
+            At(32, "╟───┼─────────╢"),
+            At(32, "║  2│      n/a║"),
+            At(32, "╚═══╧═════════╝")}},
+      },
+      {session}, On({4}));
 }
 
 // Byte counts: five characters and a space; seven characters written whole;
@@ -442,25 +480,18 @@ TEST(DetailTableTest, DurationOverMidnight) {
       At(28, "╟───┼─────┼─────┼───────╢"),
       At(28, "║  2│23:50│00:10│ 00:20 ║"),
       At(28, "╚═══╧═════╧═════╧═══════╝")};
-  struct Case {
-    Variant variant;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {v[0],
-       {At(28, "╔═══════╤═══════╤═══════╗"),
-        At(28, "║Hачало │ Конец │ Всего ║"),
-        At(28, "╟───────┼───────┼───────╢"),
-        At(28, "║ 23:50 │ 00:10 │ 00:20 ║"),
-        At(28, "╚═══════╧═══════╧═══════╝")}},
-      {v[1], numbered},
-      {v[2], numbered},
-  };
-  for (const Case& c : cases) {
-    Outcome out = Call(c.variant.fn, WorkOf({session}, c.variant.numbered),
-                       On({6, 7, 8}));
-    EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.variant.name;
-    EXPECT_EQ(out.report, Report(c.lines)) << c.variant.name;
-  }
+  ExpectTables(
+      {
+          {v[0],
+           {At(28, "╔═══════╤═══════╤═══════╗"),
+            At(28, "║Hачало │ Конец │ Всего ║"),
+            At(28, "╟───────┼───────┼───────╢"),
+            At(28, "║ 23:50 │ 00:10 │ 00:20 ║"),
+            At(28, "╚═══════╧═══════╧═══════╝")}},
+          {v[1], numbered},
+          {v[2], numbered},
+      },
+      {session}, On({6, 7, 8}));
 }
 
 // --- Bad input ---------------------------------------------------------------
