@@ -11,6 +11,7 @@
 #include "frame/call_files.h"
 #include "kavmir/kavmir.h"
 #include "page/names.h"
+#include "reports/session/detail_table.h"
 #include "textfile/short_text.h"
 
 namespace kavmir {
@@ -68,6 +69,30 @@ KAVMIR_EXPORT void KAVMIR_CALL _stNma(uint8_t* buffer, int32_t number) {
 }
 
 // --- Session detail tables --------------------------------------------------
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTable(const ReportRequest* request,
+                                                  uint8_t* switches) {
+  return kavmir::Guarded([&] {
+    return kavmir::MakeDetailTable(*request, switches,
+                                   kavmir::DetailVariant::kSingleLine);
+  });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTableM(const ReportRequest* request,
+                                                   uint8_t* switches) {
+  return kavmir::Guarded([&] {
+    return kavmir::MakeDetailTable(*request, switches,
+                                   kavmir::DetailVariant::kMultiLine);
+  });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTableI(const ReportRequest* request,
+                                                   uint8_t* switches) {
+  return kavmir::Guarded([&] {
+    return kavmir::MakeDetailTable(*request, switches,
+                                   kavmir::DetailVariant::kTcpIp);
+  });
+}
 
 // --- Link reports -----------------------------------------------------------
 

@@ -1,0 +1,351 @@
+// The session detail tables, in three divisions kept in this order:
+//   1. layout: captions (whose lengths are the column widths), cell texts,
+//      and each variant's columns and legend as data;
+//   2. cell and row builders;
+//   3. the table function.
+
+#include "reports/session/detail_table.h"
+
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <span>
+#include <string_view>
+
+#include "frame/call_files.h"
+#include "page/cp866.h"
+#include "page/format.h"
+#include "page/page.h"
+#include "reports/session/session_record.h"
+#include "textfile/short_text.h"
+
+namespace kavmir {
+namespace {
+
+// --- 1. Layout ---------------------------------------------------------------
+
+// What a column shows of a session.
+enum class Cell {
+  kStatus,      // status letters
+  kLineNumber,  // the line the session ran on
+  kAddress,     // remote address, or "BBS Call"
+  kSpeed,       // connection speed as the host wrote it
+  kBytesSent,   // byte counts, or " --" for a BBS call
+  kBytesReceived,
+  kBytesTotal,
+  kCps,         // rate, a stand-in for 0, or " --" for a BBS call
+  kStart,       // HH:MM of the stamps
+  kEnd,
+  kDuration,    // end minus start, modulo 24 hours
+};
+
+// How a cell's text is put into its column. A text longer than the column
+// is never cut: it widens its row.
+enum class Fill {
+  kPadEnd,    // spaces at its end up to the column's width
+  kPadFront,  // spaces in front up to the column's width (right-aligned)
+  kSpaced,    // one space on either side, nothing else
+  kBare,      // as it is
+};
+
+// Switch index of a column that is always shown.
+constexpr int kAlwaysShown = -1;
+
+struct Column {
+  Cell cell;
+  int switch_index;          // kAlwaysShown for no switch
+  std::string_view caption;  // exactly as wide as the column
+  Fill fill;
+};
+
+struct LegendEntry {
+  std::string_view key;
+  std::string_view meaning;
+  bool tcpip_line_only;  // written only for a line of kind 0x2005
+};
+
+struct VariantLayout {
+  SessionLayout records;
+  std::span<const Column> columns;  // left to right
+  std::string_view unknown_cps;     // the rate cell of a session with CPS 0
+  std::span<const LegendEntry> legend;
+};
+
+// Cell texts that stand for a value.
+constexpr std::string_view kBbsCallAddress = "BBS Call";
+constexpr std::string_view kNoFigure = " --";  // BBS call: no counts
+
+// Captions shared by the variants.
+constexpr std::string_view kStatusCaption = " 1 ";
+constexpr std::string_view kLineNumberCaption = " # ";
+constexpr std::string_view kSpeedCaption = " DCE ";
+constexpr std::string_view kReceivedCaption = "Получ."_cp866;
+constexpr std::string_view kTotalCaption = "Всего "_cp866;
+constexpr std::string_view kNarrowCpsCaption = " CPS ";
+constexpr std::string_view kDurationCaption = " Всего "_cp866;
+constexpr std::string_view kShortStartCaption = "Hачал"_cp866;
+constexpr std::string_view kShortEndCaption = "Конец"_cp866;
+constexpr std::string_view kSentCaption = "Посл. "_cp866;
+
+constexpr Column kSingleLineColumns[] = {
+    {Cell::kStatus, kDetailStatusSwitch, kStatusCaption, Fill::kPadFront},
+    {Cell::kAddress, kDetailAddressSwitch, "  FTN Адpесс    "_cp866,
+     Fill::kPadEnd},
+    {Cell::kSpeed, kDetailSpeedSwitch, kSpeedCaption, Fill::kPadEnd},
+    {Cell::kBytesSent, kDetailBytesSentSwitch, " Посл."_cp866, Fill::kPadEnd},
+    {Cell::kBytesReceived, kDetailBytesReceivedSwitch, kReceivedCaption,
+     Fill::kPadEnd},
+    {Cell::kBytesTotal, kDetailBytesTotalSwitch, kTotalCaption, Fill::kPadEnd},
+    {Cell::kCps, kDetailCpsSwitch, kNarrowCpsCaption, Fill::kPadEnd},
+    {Cell::kStart, kDetailStartSwitch, "Hачало "_cp866, Fill::kSpaced},
+    {Cell::kEnd, kDetailEndSwitch, " Конец "_cp866, Fill::kSpaced},
+    {Cell::kDuration, kDetailDurationSwitch, kDurationCaption, Fill::kSpaced},
+};
+
+constexpr Column kMultiLineColumns[] = {
+    {Cell::kStatus, kDetailStatusSwitch, kStatusCaption, Fill::kPadFront},
+    {Cell::kLineNumber, kAlwaysShown, kLineNumberCaption, Fill::kPadFront},
+    {Cell::kAddress, kDetailAddressSwitch, "  FTN Адpес     "_cp866,
+     Fill::kPadEnd},
+    {Cell::kSpeed, kDetailSpeedSwitch, kSpeedCaption, Fill::kPadEnd},
+    {Cell::kBytesSent, kDetailBytesSentSwitch, kSentCaption, Fill::kPadEnd},
+    {Cell::kBytesReceived, kDetailBytesReceivedSwitch, kReceivedCaption,
+     Fill::kPadEnd},
+    {Cell::kBytesTotal, kDetailBytesTotalSwitch, kTotalCaption, Fill::kPadEnd},
+    {Cell::kCps, kDetailCpsSwitch, kNarrowCpsCaption, Fill::kPadEnd},
+    {Cell::kStart, kDetailStartSwitch, kShortStartCaption, Fill::kBare},
+    {Cell::kEnd, kDetailEndSwitch, kShortEndCaption, Fill::kBare},
+    {Cell::kDuration, kDetailDurationSwitch, kDurationCaption, Fill::kSpaced},
+};
+
+// No speed column: the speed is read and not shown.
+constexpr Column kTcpIpColumns[] = {
+    {Cell::kStatus, kDetailStatusSwitch, kStatusCaption, Fill::kPadFront},
+    {Cell::kLineNumber, kAlwaysShown, kLineNumberCaption, Fill::kPadFront},
+    {Cell::kAddress, kDetailAddressSwitch, "   FTN Адpес      "_cp866,
+     Fill::kPadEnd},
+    {Cell::kBytesSent, kDetailBytesSentSwitch, kSentCaption, Fill::kPadEnd},
+    {Cell::kBytesReceived, kDetailBytesReceivedSwitch, kReceivedCaption,
+     Fill::kPadEnd},
+    {Cell::kBytesTotal, kDetailBytesTotalSwitch, kTotalCaption, Fill::kPadEnd},
+    {Cell::kCps, kDetailCpsSwitch, "   CPS   ", Fill::kPadFront},
+    {Cell::kStart, kDetailStartSwitch, kShortStartCaption, Fill::kBare},
+    {Cell::kEnd, kDetailEndSwitch, kShortEndCaption, Fill::kBare},
+    {Cell::kDuration, kDetailDurationSwitch, kDurationCaption, Fill::kSpaced},
+};
+
+// Legend entries, each written as twelve spaces, key, " - ", meaning.
+constexpr LegendEntry kStatusKey = {"1", "Статус"_cp866, false};
+constexpr LegendEntry kLineNumberKey = {"#", "Hомеp линии"_cp866, false};
+constexpr LegendEntry kBbsKey = {"B", "Вызов BBS"_cp866, false};
+constexpr LegendEntry kAbortedKey = {"A", "Пpеpванная сессия"_cp866, false};
+constexpr LegendEntry kTcpIpKey = {"T", "TCP/IP сессия"_cp866, true};
+
+constexpr LegendEntry kSingleLineLegend[] = {
+    kStatusKey,
+    {"I", "Входящий звонок"_cp866, false},
+    kBbsKey,
+    kAbortedKey,
+    kTcpIpKey,
+};
+constexpr LegendEntry kMultiLineLegend[] = {
+    kStatusKey,
+    kLineNumberKey,
+    {"I", "Входящий звонок"_cp866, false},
+    kBbsKey,
+    kAbortedKey,
+    kTcpIpKey,
+};
+// Sessions, not calls; no BBS calls and no "T" line.
+constexpr LegendEntry kTcpIpLegend[] = {
+    kStatusKey,
+    kLineNumberKey,
+    {"I", "Входящая сессия"_cp866, false},
+    kAbortedKey,
+};
+
+constexpr VariantLayout kSingleLineLayout = {
+    SessionLayout::kPlain, kSingleLineColumns, " n/a", kSingleLineLegend};
+constexpr VariantLayout kMultiLineLayout = {
+    SessionLayout::kNumbered, kMultiLineColumns, " n/a", kMultiLineLegend};
+constexpr VariantLayout kTcpIpLayout = {
+    SessionLayout::kNumbered, kTcpIpColumns, "n/a", kTcpIpLegend};
+
+// The most columns any variant has.
+constexpr std::size_t kMaxColumns = 11;
+static_assert(std::size(kSingleLineColumns) <= kMaxColumns &&
+              std::size(kMultiLineColumns) <= kMaxColumns &&
+              std::size(kTcpIpColumns) <= kMaxColumns);
+
+// Status letters, in the order they are written.
+struct StatusLetter {
+  std::int32_t flag;
+  char letter;
+};
+constexpr StatusLetter kStatusLetters[] = {
+    {kSessionIncoming, 'I'},
+    {kSessionBbsCall, 'B'},
+    {kSessionAborted, 'A'},
+    {kSessionTcpIp, 'T'},
+};
+
+const VariantLayout& LayoutOf(DetailVariant variant) {
+  switch (variant) {
+    case DetailVariant::kMultiLine:
+      return kMultiLineLayout;
+    case DetailVariant::kTcpIp:
+      return kTcpIpLayout;
+    case DetailVariant::kSingleLine:
+      break;
+  }
+  return kSingleLineLayout;
+}
+
+// --- 2. Cell and row builders ------------------------------------------------
+
+ShortText StatusLetters(const SessionRecord& session) {
+  ShortText letters;
+  for (const StatusLetter& status : kStatusLetters) {
+    if (session.Has(status.flag)) letters.Append(status.letter);
+  }
+  return letters;
+}
+
+ShortText ByteCountCell(const SessionRecord& session, std::int32_t bytes) {
+  return session.Has(kSessionBbsCall) ? ShortText(kNoFigure)
+                                      : FormatByteCount(bytes);
+}
+
+// The text of a cell before it is fitted into its column.
+ShortText CellText(Cell cell, const SessionRecord& session,
+                   const VariantLayout& layout) {
+  const bool bbs_call = session.Has(kSessionBbsCall);
+  switch (cell) {
+    case Cell::kStatus:
+      return StatusLetters(session);
+    case Cell::kLineNumber:
+      return FormatInteger(session.line_number, 0);
+    case Cell::kAddress:
+      return bbs_call ? ShortText(kBbsCallAddress) : session.remote_address;
+    case Cell::kSpeed:
+      return session.connect_speed;
+    case Cell::kBytesSent:
+      return ByteCountCell(session, session.bytes_sent);
+    case Cell::kBytesReceived:
+      return ByteCountCell(session, session.bytes_received);
+    case Cell::kBytesTotal:
+      return ByteCountCell(session,
+                           WrapAdd(session.bytes_sent, session.bytes_received));
+    case Cell::kCps:
+      if (bbs_call) return ShortText(kNoFigure);  // wins over a CPS of 0
+      if (session.cps == 0) return ShortText(layout.unknown_cps);
+      return FormatInteger(session.cps, 0);
+    case Cell::kStart:
+      return session.StartClock();
+    case Cell::kEnd:
+      return session.EndClock();
+    case Cell::kDuration: {
+      ShortText start = session.StartClock();
+      ShortText end = session.EndClock();
+      return ClockDifference(start.view(), end.view());
+    }
+  }
+  return ShortText();
+}
+
+ShortText FitCell(ShortText text, const Column& column) {
+  switch (column.fill) {
+    case Fill::kPadEnd:
+      return text.PadRight(column.caption.size());
+    case Fill::kPadFront:
+      return text.PadLeft(column.caption.size());
+    case Fill::kSpaced:
+      return text.Prepend(" ").Append(' ');
+    case Fill::kBare:
+      break;
+  }
+  return text;
+}
+
+// The columns of a table that are switched on, in table order.
+class ShownColumns {
+ public:
+  ShownColumns(const VariantLayout& layout, const std::uint8_t* switches) {
+    for (const Column& column : layout.columns) {
+      if (column.switch_index == kAlwaysShown ||
+          switches[column.switch_index] != 0) {
+        columns_[count_] = &column;
+        captions_[count_] = column.caption;
+        ++count_;
+      }
+    }
+  }
+  std::span<const Column* const> columns() const {
+    return {columns_.data(), count_};
+  }
+  std::span<const std::string_view> captions() const {
+    return {captions_.data(), count_};
+  }
+
+ private:
+  std::array<const Column*, kMaxColumns> columns_{};
+  std::array<std::string_view, kMaxColumns> captions_{};
+  std::size_t count_ = 0;
+};
+
+// A data row; one longer than 255 characters is cut there, as every built
+// text is.
+ShortText SessionRow(const ShownColumns& shown, const SessionRecord& session,
+                     const VariantLayout& layout) {
+  RowBuilder row;
+  for (const Column* column : shown.columns()) {
+    row.AddCell(
+        FitCell(CellText(column->cell, session, layout), *column).view());
+  }
+  return row.Finish();
+}
+
+void WriteLegend(TextFile& report, const VariantLayout& layout,
+                 std::int32_t line_kind) {
+  WriteLegendHeader(report);
+  for (const LegendEntry& entry : layout.legend) {
+    if (entry.tcpip_line_only && line_kind != KAVMIR_LINE_KIND_TCPIP) continue;
+    WriteLegendLine(report, entry.key, entry.meaning);
+  }
+}
+
+}  // namespace
+
+// --- 3. The table function ---------------------------------------------------
+
+std::int32_t MakeDetailTable(const ReportRequest& request,
+                             const std::uint8_t* switches,
+                             DetailVariant variant) {
+  const VariantLayout& layout = LayoutOf(variant);
+  CallFiles files(request);
+  if (std::int32_t result = files.OpenBoth(OpenOrder::kReportFirst);
+      result != kOpened) {
+    return result;
+  }
+  TextFile& report = files.report();
+  TextFile& work = files.work();
+
+  const ShownColumns shown(layout, switches);
+  const TableFrame frame = BuildTableFrame(shown.captions());
+  WriteTableHead(report, frame);
+
+  const bool bbs_rows = switches[kDetailBbsRowsSwitch] != 0;
+  while (!work.AtEndOfData()) {
+    const SessionRecord session = ReadSessionRecord(work, layout.records);
+    if (session.Has(kSessionBbsCall) && !bbs_rows) continue;  // no trace
+    WriteCentred(report, SessionRow(shown, session, layout).view());
+  }
+  WriteCentred(report, frame.closing_row.view());
+
+  if (switches[kDetailStatusSwitch] != 0) {
+    WriteLegend(report, layout, request.LineKind);
+  }
+  return files.Finish();
+}
+
+}  // namespace kavmir

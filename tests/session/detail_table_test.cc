@@ -1,0 +1,603 @@
+// The session detail tables end to end: work files written as the host
+// writes them, the exported functions called through the loaded library,
+// and the report compared byte for byte with tables worked out by hand.
+//
+// Centring: a line of L characters is indented by 40 - round(L / 2),
+// halves to even, and not at all from 79 characters on.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavmir/kavmir.h"
+#include "test_support.h"
+
+namespace {
+
+using kavmir_test::Api;
+using kavmir_test::CrLf;
+using kavmir_test::Library;
+using kavmir_test::Spaces;
+using kavmir_test::TempDir;
+
+constexpr int32_t kTcpIpLine = KAVMIR_LINE_KIND_TCPIP;
+
+// --- Work files --------------------------------------------------------------
+
+// One session as the host writes it. Integers are texts, so that a test can
+// write a malformed one.
+struct Session {
+  std::string flags = "0";
+  std::string line_number = "1";  // numbered files only
+  std::string address = "2:5020/1";
+  std::string speed = "33600";
+  std::string sent = "0";
+  std::string received = "0";
+  std::string cps = "0";
+  std::string start = "13.12.2026  09:05:10";
+  std::string end = "13.12.2026  09:15:59";
+};
+
+// The lines of one record; lines 3 to 6 hold what a link file would have
+// there, which the session tables skip.
+std::vector<std::string> RecordLines(const Session& s, bool numbered) {
+  std::vector<std::string> lines = {s.flags};
+  if (numbered) lines.push_back(s.line_number);
+  for (const std::string& line :
+       {s.address, std::string("2:5020/1 2:5020/2"), std::string("Station"),
+        std::string("Sysop"), std::string("Mailer"), s.speed, s.sent,
+        s.received, s.cps, s.start, s.end}) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string WorkOf(const std::vector<Session>& sessions, bool numbered,
+                   std::string_view line_end = "\r\n") {
+  std::string bytes;
+  for (const Session& s : sessions) {
+    for (const std::string& line : RecordLines(s, numbered)) {
+      bytes += line;
+      bytes += line_end;
+    }
+  }
+  return bytes;
+}
+
+// An ordinary session: incoming, aborted; 1001 bytes sent, 999 received.
+Session Ordinary() {
+  Session s;
+  s.flags = "272";  // 0x110
+  s.line_number = "2";
+  s.sent = "1001";
+  s.received = "999";
+  s.cps = "1234";
+  return s;
+}
+
+// An incoming BBS call; its address, counts and rate are never shown.
+Session BbsCall() {
+  Session s;
+  s.flags = "4352";  // 0x1100
+  s.line_number = "3";
+  s.address = "2:5020/9";
+  s.speed = "14400";
+  s.sent = "100";
+  s.received = "200";
+  s.cps = "0";
+  s.start = "13.12.2026  10:00:00";
+  s.end = "13.12.2026  10:30:00";
+  return s;
+}
+
+// --- Calls -------------------------------------------------------------------
+
+using Switches = std::array<uint8_t, 11>;
+
+Switches On(std::initializer_list<int> indices) {
+  Switches switches{};
+  for (int index : indices) switches[static_cast<std::size_t>(index)] = 1;
+  return switches;
+}
+
+Switches AllOn() {
+  Switches switches;
+  switches.fill(1);
+  return switches;
+}
+
+struct Variant {
+  const char* name;
+  Api::TableFn fn;
+  bool numbered;
+};
+
+std::array<Variant, 3> Variants() {
+  return {{{"MakeDetailTable", Library().MakeDetailTable, false},
+           {"MakeDetailTableM", Library().MakeDetailTableM, true},
+           {"MakeDetailTableI", Library().MakeDetailTableI, true}}};
+}
+
+struct Outcome {
+  int32_t result;
+  std::string report;
+};
+
+// Calls `fn` on a work file of `work` and an empty report.
+Outcome Call(Api::TableFn fn, std::string_view work, Switches switches,
+             int32_t line_kind = 0) {
+  EXPECT_NE(fn, nullptr);
+  if (fn == nullptr) return {0, ""};
+  TempDir dir;
+  dir.Write("work.txt", work);
+  dir.Write("report.txt", "");
+  ReportRequest request =
+      kavmir_test::Request(dir, "work.txt", "report.txt", line_kind);
+  int32_t result = fn(&request, switches.data());
+  std::string report = dir.Read("report.txt").value_or("<missing>");
+  EXPECT_EQ(report.find_first_of("\xE0\x8D"), std::string::npos)
+      << "a Cyrillic er or capital en in the report";
+  return {result, report};
+}
+
+// A report line indented by `indent` spaces.
+std::string At(std::size_t indent, std::string_view utf8) {
+  return Spaces(indent) + std::string(utf8);
+}
+
+// UTF-8 lines to the CP866 report bytes.
+std::string Report(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += CrLf({line});
+  return bytes;
+}
+
+std::vector<std::string> Join(
+    std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+// The table one variant writes, as UTF-8 report lines.
+struct VariantTable {
+  Variant variant;
+  std::vector<std::string> lines;
+};
+
+// Runs each variant on its own form of `sessions` and compares its report.
+void ExpectTables(const std::vector<VariantTable>& tables,
+                  const std::vector<Session>& sessions, Switches switches,
+                  int32_t line_kind = 0) {
+  for (const VariantTable& table : tables) {
+    Outcome out = Call(table.variant.fn,
+                       WorkOf(sessions, table.variant.numbered), switches,
+                       line_kind);
+    EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << table.variant.name;
+    EXPECT_EQ(out.report, Report(table.lines)) << table.variant.name;
+  }
+}
+
+const std::string kLegendHeader = "  \x04  Легенда:";
+const std::string kKeyStatus = "            1 - Статус";
+const std::string kKeyLine = "            # - Hомеp линии";
+const std::string kKeyIncomingCall = "            I - Входящий звонок";
+const std::string kKeyIncomingSession = "            I - Входящая сессия";
+const std::string kKeyBbs = "            B - Вызов BBS";
+const std::string kKeyAborted = "            A - Пpеpванная сессия";
+const std::string kKeyTcpIp = "            T - TCP/IP сессия";
+
+// --- Whole tables ------------------------------------------------------------
+
+// Every switch on: each variant is 79 characters wide, at the margin. The
+// BBS call's row is there with switch 10 on and leaves no trace with it off.
+TEST(DetailTableTest, AllColumnsOn) {
+  struct Case {
+    Variant variant;
+    std::vector<std::string> head;
+    std::string session_row;
+    std::string bbs_row;
+    std::string closing;
+    std::vector<std::string> legend;
+  };
+  const std::array<Variant, 3> v = Variants();
+  // One table line per source line.
+  // clang-format off
+  const Case cases[] = {
+      {v[0],
+       {"╔═══╤════════════════╤═════╤══════╤══════╤══════╤═════╤═══════╤═══════╤═══════╗",
+        "║ 1 │  FTN Адpесс    │ DCE │ Посл.│Получ.│Всего │ CPS │Hачало │ Конец │ Всего ║",
+        "╟───┼────────────────┼─────┼──────┼──────┼──────┼─────┼───────┼───────┼───────╢"},
+       "║ IA│2:5020/1        │33600│ 1.0K │ 999b │ 2.0K │1234 │ 09:05 │ 09:15 │ 00:10 ║",
+       "║ IB│BBS Call        │14400│ --   │ --   │ --   │ --  │ 10:00 │ 10:30 │ 00:30 ║",
+       "╚═══╧════════════════╧═════╧══════╧══════╧══════╧═════╧═══════╧═══════╧═══════╝",
+       {kLegendHeader, kKeyStatus, kKeyIncomingCall, kKeyBbs, kKeyAborted}},
+      {v[1],
+       {"╔═══╤═══╤════════════════╤═════╤══════╤══════╤══════╤═════╤═════╤═════╤═══════╗",
+        "║ 1 │ # │  FTN Адpес     │ DCE │Посл. │Получ.│Всего │ CPS │Hачал│Конец│ Всего ║",
+        "╟───┼───┼────────────────┼─────┼──────┼──────┼──────┼─────┼─────┼─────┼───────╢"},
+       "║ IA│  2│2:5020/1        │33600│ 1.0K │ 999b │ 2.0K │1234 │09:05│09:15│ 00:10 ║",
+       "║ IB│  3│BBS Call        │14400│ --   │ --   │ --   │ --  │10:00│10:30│ 00:30 ║",
+       "╚═══╧═══╧════════════════╧═════╧══════╧══════╧══════╧═════╧═════╧═════╧═══════╝",
+       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingCall, kKeyBbs,
+        kKeyAborted}},
+      {v[2],
+       {"╔═══╤═══╤══════════════════╤══════╤══════╤══════╤═════════╤═════╤═════╤═══════╗",
+        "║ 1 │ # │   FTN Адpес      │Посл. │Получ.│Всего │   CPS   │Hачал│Конец│ Всего ║",
+        "╟───┼───┼──────────────────┼──────┼──────┼──────┼─────────┼─────┼─────┼───────╢"},
+       "║ IA│  2│2:5020/1          │ 1.0K │ 999b │ 2.0K │     1234│09:05│09:15│ 00:10 ║",
+       "║ IB│  3│BBS Call          │ --   │ --   │ --   │       --│10:00│10:30│ 00:30 ║",
+       "╚═══╧═══╧══════════════════╧══════╧══════╧══════╧═════════╧═════╧═════╧═══════╝",
+       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession,
+        kKeyAborted}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string work =
+        WorkOf({Ordinary(), BbsCall()}, c.variant.numbered);
+    for (bool bbs_rows : {true, false}) {
+      Switches switches = AllOn();
+      switches[10] = bbs_rows ? 1 : 0;
+      std::vector<std::string> rows = {c.session_row};
+      if (bbs_rows) rows.push_back(c.bbs_row);
+      Outcome out = Call(c.variant.fn, work, switches);
+      EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.variant.name;
+      EXPECT_EQ(out.report,
+                Report(Join({c.head, rows, {c.closing}, c.legend})))
+          << c.variant.name << (bbs_rows ? " with" : " without")
+          << " BBS rows";
+    }
+  }
+}
+
+// Only the address switch, on a TCP/IP line: no status column and no
+// legend; the numbered variants keep their line-number column.
+TEST(DetailTableTest, OnlyTheAddressColumn) {
+  const std::array<Variant, 3> v = Variants();
+  ExpectTables(
+      {
+          {v[0],
+           {At(31, "╔════════════════╗"),
+            At(31, "║  FTN Адpесс    ║"),
+            At(31, "╟────────────────╢"),
+            At(31, "║2:5020/1        ║"),
+            At(31, "╚════════════════╝")}},
+          {v[1],
+           {At(29, "╔═══╤════════════════╗"),
+            At(29, "║ # │  FTN Адpес     ║"),
+            At(29, "╟───┼────────────────╢"),
+            At(29, "║  2│2:5020/1        ║"),
+            At(29, "╚═══╧════════════════╝")}},
+          {v[2],
+           {At(28, "╔═══╤══════════════════╗"),
+            At(28, "║ # │   FTN Адpес      ║"),
+            At(28, "╟───┼──────────────────╢"),
+            At(28, "║  2│2:5020/1          ║"),
+            At(28, "╚═══╧══════════════════╝")}},
+      },
+      {Ordinary(), BbsCall()}, On({0}), kTcpIpLine);
+}
+
+// Every switch off: the single-line table has no column at all, the
+// numbered ones keep the line number. A number of four digits is written
+// whole and widens its row.
+TEST(DetailTableTest, EverySwitchOff) {
+  Session wide = Ordinary();
+  wide.line_number = "1234";
+  const std::array<Variant, 3> v = Variants();
+  ExpectTables(
+      {
+          {v[0],
+           {At(40, "╔"),
+            At(40, "║"),
+            At(40, "╢"),
+            At(40, "║"),
+            At(40, "║"),
+            At(40, "╝")}},
+          {v[1],
+           {At(38, "╔═══╗"),
+            At(38, "║ # ║"),
+            At(38, "╟───╢"),
+            At(38, "║  2║"),
+            At(37, "║1234║"),
+            At(38, "╚═══╝")}},
+          {v[2],
+           {At(38, "╔═══╗"),
+            At(38, "║ # ║"),
+            At(38, "╟───╢"),
+            At(38, "║  2║"),
+            At(37, "║1234║"),
+            At(38, "╚═══╝")}},
+      },
+      {Ordinary(), BbsCall(), wide}, On({}), kTcpIpLine);
+}
+
+// The legend of each variant, with and without a TCP/IP line; an empty
+// work file gives the head and the closing row.
+TEST(DetailTableTest, Legends) {
+  const std::array<Variant, 3> v = Variants();
+  const std::vector<std::string> single = {
+      At(38, "╔═══╗"),
+      At(38, "║ 1 ║"),
+      At(38, "╟───╢"),
+      At(38, "╚═══╝")};
+  const std::vector<std::string> numbered = {
+      At(36, "╔═══╤═══╗"),
+      At(36, "║ 1 │ # ║"),
+      At(36, "╟───┼───╢"),
+      At(36, "╚═══╧═══╝")};
+  struct Case {
+    Variant variant;
+    int32_t line_kind;
+    std::vector<std::string> table;
+    std::vector<std::string> legend;
+  } cases[] = {
+      {v[0], 0, single,
+       {kLegendHeader, kKeyStatus, kKeyIncomingCall, kKeyBbs, kKeyAborted}},
+      {v[0], kTcpIpLine, single,
+       {kLegendHeader, kKeyStatus, kKeyIncomingCall, kKeyBbs, kKeyAborted,
+        kKeyTcpIp}},
+      {v[1], 0, numbered,
+       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingCall, kKeyBbs,
+        kKeyAborted}},
+      {v[1], kTcpIpLine, numbered,
+       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingCall, kKeyBbs,
+        kKeyAborted, kKeyTcpIp}},
+      {v[2], 0, numbered,
+       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession,
+        kKeyAborted}},
+      {v[2], kTcpIpLine, numbered,
+       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession,
+        kKeyAborted}},
+  };
+  for (const Case& c : cases) {
+    Outcome out = Call(c.variant.fn, "", On({9}), c.line_kind);
+    EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
+    EXPECT_EQ(out.report, Report(Join({c.table, c.legend})))
+        << c.variant.name << " line kind " << c.line_kind;
+  }
+}
+
+// --- Cells -------------------------------------------------------------------
+
+// Letters in the order I, B, A, T; the outgoing bit has none; all four
+// letters are written whole, one wider than the column.
+TEST(DetailTableTest, StatusLetters) {
+  std::string work;
+  for (const char* flags : {"0", "8192", "16", "131072", "4368", "135440"}) {
+    Session s = Ordinary();
+    s.flags = flags;  // 0, 0x2000, 0x10, 0x20000, 0x1110, 0x21110
+    work += WorkOf({s}, false);
+  }
+  Outcome out = Call(Library().MakeDetailTable, work, On({9, 10}));
+  EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
+  EXPECT_EQ(out.report, Report({
+                            At(38, "╔═══╗"),
+                            At(38, "║ 1 ║"),
+                            At(38, "╟───╢"),
+                            At(38, "║   ║"),
+                            At(38, "║   ║"),
+                            At(38, "║  A║"),
+                            At(38, "║  T║"),
+                            At(38, "║IBA║"),
+                            At(37, "║IBAT║"),
+                            At(38, "╚═══╝"),
+                            kLegendHeader,
+                            kKeyStatus,
+                            kKeyIncomingCall,
+                            kKeyBbs,
+                            kKeyAborted,
+                        }));
+}
+
+// A rate of 0 has a stand-in of its own in each variant.
+TEST(DetailTableTest, CpsZero) {
+  Session session = Ordinary();
+  session.cps = "0";
+  const std::array<Variant, 3> v = Variants();
+  ExpectTables(
+      {
+          {v[0],
+           {At(36, "╔═════╗"),
+            At(36, "║ CPS ║"),
+            At(36, "╟─────╢"),
+            At(36, "║ n/a ║"),
+            At(36, "╚═════╝")}},
+          {v[1],
+           {At(34, "╔═══╤═════╗"),
+            At(34, "║ # │ CPS ║"),
+            At(34, "╟───┼─────╢"),
+            At(34, "║  2│ n/a ║"),
+            At(34, "╚═══╧═════╝")}},
+          {v[2],
+           {At(32, "╔═══╤═════════╗"),
+            At(32, "║ # │   CPS   ║"),
+            At(32, "╟───┼─────────╢"),
+            At(32, "║  2│      n/a║"),
+            At(32, "╚═══╧═════════╝")}},
+      },
+      {session}, On({4}));
+}
+
+// Byte counts: five characters and a space; seven characters written whole;
+// the total is a 32-bit sum that wraps to a negative count.
+TEST(DetailTableTest, ByteCells) {
+  Session small = Ordinary();
+  small.sent = "1001";
+  small.received = "0";
+  Session large = Ordinary();
+  large.sent = "1024000";
+  large.received = "24";
+  Session wrapping = Ordinary();
+  wrapping.sent = "2147483647";
+  wrapping.received = "1";
+  Outcome out = Call(Library().MakeDetailTable,
+                    WorkOf({small, large, wrapping}, false), On({1, 2, 3}));
+  EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
+  EXPECT_EQ(out.report, Report({
+                            At(29, "╔══════╤══════╤══════╗"),
+                            At(29, "║ Посл.│Получ.│Всего ║"),
+                            At(29, "╟──────┼──────┼──────╢"),
+                            At(29, "║ 1.0K │   0b │ 1.0K ║"),
+                            At(28, "║1000.0K│  24b │1000.0K║"),
+                            At(26, "║2048.0M│   1b │-2147483648b║"),
+                            At(29, "╚══════╧══════╧══════╝"),
+                        }));
+}
+
+TEST(DetailTableTest, ATwentyCharacterAddressWidensItsRow) {
+  Session session = Ordinary();
+  session.address = "2:5020/1234.5678@fid";
+  ASSERT_EQ(session.address.size(), 20u);
+  Outcome out =
+      Call(Library().MakeDetailTable, WorkOf({session}, false), On({0}));
+  EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
+  EXPECT_EQ(out.report, Report({
+                            At(31, "╔════════════════╗"),
+                            At(31, "║  FTN Адpесс    ║"),
+                            At(31, "╟────────────────╢"),
+                            At(29, "║2:5020/1234.5678@fid║"),
+                            At(31, "╚════════════════╝"),
+                        }));
+}
+
+// Start, end and duration over midnight; the stamps' characters 13 to 17
+// are the times, whatever stands around them.
+TEST(DetailTableTest, DurationOverMidnight) {
+  Session session = Ordinary();
+  session.start = "13.12.2026  23:50:00";
+  session.end = "14/12/26 xx 00:10 and more";
+  const std::array<Variant, 3> v = Variants();
+  const std::vector<std::string> numbered = {
+      At(28, "╔═══╤═════╤═════╤═══════╗"),
+      At(28, "║ # │Hачал│Конец│ Всего ║"),
+      At(28, "╟───┼─────┼─────┼───────╢"),
+      At(28, "║  2│23:50│00:10│ 00:20 ║"),
+      At(28, "╚═══╧═════╧═════╧═══════╝")};
+  ExpectTables(
+      {
+          {v[0],
+           {At(28, "╔═══════╤═══════╤═══════╗"),
+            At(28, "║Hачало │ Конец │ Всего ║"),
+            At(28, "╟───────┼───────┼───────╢"),
+            At(28, "║ 23:50 │ 00:10 │ 00:20 ║"),
+            At(28, "╚═══════╧═══════╧═══════╝")}},
+          {v[1], numbered},
+          {v[2], numbered},
+      },
+      {session}, On({6, 7, 8}));
+}
+
+// --- Bad input ---------------------------------------------------------------
+
+// Whatever the work file holds, the call reads on and returns 21.
+TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
+  const std::vector<std::string> head = {
+      At(24, "╔════════════════╤══════╤══════╗"),
+      At(24, "║  FTN Адpесс    │ Посл.│Получ.║"),
+      At(24, "╟────────────────┼──────┼──────╢")};
+  const std::string closing = At(24, "╚════════════════╧══════╧══════╝");
+  const std::string ordinary_row = At(24, "║2:5020/1        │ 1.0K │ 999b ║");
+
+  Session malformed = Ordinary();
+  malformed.sent = "12x4";  // a token that does not convert reads as 0
+  Session overlong = Ordinary();
+  overlong.address = std::string(255, 'a') + std::string(45, 'b');
+
+  struct Case {
+    const char* name;
+    std::string work;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"only blanks", "\r\n  \r\n\t\r\n\r\n", {}},
+      {"record cut short",
+       CrLf({"272", "2:5020/1", "", "", "", "", "33600", "1001"}),
+       {At(24, "║2:5020/1        │ 1.0K │   0b ║")}},
+      {"malformed integer", WorkOf({malformed, Ordinary()}, false),
+       {At(24, "║2:5020/1        │   0b │ 999b ║"), ordinary_row}},
+      {"0x1A between records",
+       WorkOf({Ordinary()}, false) + "\x1A" + WorkOf({Ordinary()}, false),
+       {ordinary_row}},
+      {"0x1A inside a record", "272\r\n2:50\x1A" "20/1\r\n",
+       {At(24, "║2:50            │   0b │   0b ║")}},
+      // The flags' line end runs to the end of the file: one row of flags
+      // and nothing else.
+      {"LF line ends", WorkOf({Ordinary(), Ordinary()}, false, "\n"),
+       {At(24, "║                │   0b │   0b ║")}},
+      // The first 255 bytes of the line are the address; the row is cut at
+      // 255 characters and still ends in its edge. The next record is read
+      // in step.
+      {"overlong line", WorkOf({overlong, Ordinary()}, false),
+       {"║" + std::string(253, 'a') + "║", ordinary_row}},
+  };
+  for (const Case& c : cases) {
+    Outcome out = Call(Library().MakeDetailTable, c.work, On({0, 1, 2}));
+    EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.name;
+    EXPECT_EQ(out.report, Report(Join({head, c.rows, {closing}}))) << c.name;
+  }
+}
+
+// --- Files -------------------------------------------------------------------
+
+// The table starts where a 0x1A in the report's tail stood.
+TEST(DetailTableTest, AppendsToTheReport) {
+  TempDir dir;
+  dir.Write("work.txt", "");
+  dir.Write("report.txt", "old line\r\n\x1A\x1A");
+  ReportRequest request = kavmir_test::Request(dir, "work.txt", "report.txt");
+  Switches switches = On({0});
+  ASSERT_NE(Library().MakeDetailTable, nullptr);
+  EXPECT_EQ(Library().MakeDetailTable(&request, switches.data()),
+            KAVMIR_RESULT_DONE);
+  EXPECT_EQ(dir.Read("report.txt").value_or("<missing>"),
+            "old line\r\n" + Report({At(31, "╔════════════════╗"),
+                                     At(31, "║  FTN Адpесс    ║"),
+                                     At(31, "╟────────────────╢"),
+                                     At(31, "╚════════════════╝")}));
+}
+
+// A missing work file: 96, and the report, 0x1A in its tail included, is
+// left byte for byte as it was.
+TEST(DetailTableTest, MissingWorkFile) {
+  const std::string old_report = "old line\r\n\x1A";
+  for (const Variant& variant : Variants()) {
+    ASSERT_NE(variant.fn, nullptr) << variant.name;
+    TempDir dir;
+    dir.Write("report.txt", old_report);
+    ReportRequest request =
+        kavmir_test::Request(dir, "missing.txt", "report.txt");
+    Switches switches = AllOn();
+    EXPECT_EQ(variant.fn(&request, switches.data()),
+              KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
+        << variant.name;
+    EXPECT_EQ(dir.Read("report.txt").value_or("<missing>"), old_report)
+        << variant.name;
+  }
+}
+
+// A missing report: 48, and no report is made. The report is opened first,
+// so a missing work file too still gives 48.
+TEST(DetailTableTest, MissingReport) {
+  for (const Variant& variant : Variants()) {
+    ASSERT_NE(variant.fn, nullptr) << variant.name;
+    for (const char* work : {"work.txt", "missing-work.txt"}) {
+      TempDir dir;
+      dir.Write("work.txt", WorkOf({Ordinary()}, variant.numbered));
+      ReportRequest request = kavmir_test::Request(dir, work, "report.txt");
+      Switches switches = AllOn();
+      EXPECT_EQ(variant.fn(&request, switches.data()),
+                KAVMIR_RESULT_REPORT_NOT_OPENED)
+          << variant.name << " " << work;
+      EXPECT_FALSE(dir.Exists("report.txt")) << variant.name;
+    }
+  }
+}
+
+}  // namespace
