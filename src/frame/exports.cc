@@ -11,6 +11,7 @@
 #include "frame/call_files.h"
 #include "kavmir/kavmir.h"
 #include "page/names.h"
+#include "reports/links/transfer_table.h"
 #include "reports/session/detail_table.h"
 #include "textfile/short_text.h"
 
@@ -95,6 +96,12 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTableI(const ReportRequest* request,
 }
 
 // --- Link reports -----------------------------------------------------------
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL
+MakeTransferTable(const ReportRequest* request, uint8_t* switches) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeTransferTable(*request, switches); });
+}
 
 // --- Line summaries ---------------------------------------------------------
 

@@ -1,0 +1,339 @@
+#include "reports/links/transfer_table.h"
+
+#include <array>
+#include <string_view>
+
+#include "frame/call_files.h"
+#include "page/cp866.h"
+#include "page/format.h"
+#include "page/page.h"
+#include "reports/links/traffic_record.h"
+#include "textfile/text_file.h"
+
+namespace kavmir {
+
+ShortText FormatTrafficValue(std::int32_t value, bool with_unit) {
+  return with_unit ? FormatByteCount(value) : FormatByteCountNumber(value);
+}
+
+ShortText CentreInField(const ShortText& text, std::size_t width) {
+  std::int32_t lead =
+      RoundHalfEven(static_cast<double>(width) / 2.0) -
+      RoundHalfEven(static_cast<double>(text.size()) / 2.0);
+  ShortText centred = text;
+  if (lead > 0) centred.PrependRepeated(' ', static_cast<std::size_t>(lead));
+  return centred.PadRight(width);
+}
+
+namespace {
+
+// --- Layout constants --------------------------------------------------------
+
+// The table: an address column of 17 and, per group of mail kinds, three
+// sub-columns of 5, 6 and 6 (19 with the bars between them).
+constexpr std::size_t kAddressWidth = 17;
+constexpr std::size_t kAddressTextWidth = 16;  // the cell: a space, then 16
+constexpr std::size_t kGroupWidth = 19;
+constexpr std::size_t kItemsWidth = 5;
+constexpr std::size_t kBytesWidth = 6;
+
+constexpr std::string_view kAddressCaption = "    FTN Адpес    "_cp866;
+constexpr std::string_view kItemsCaption = "  N  "_cp866;
+constexpr std::string_view kSentCaption = " Посл."_cp866;
+constexpr std::string_view kReceivedCaption = "Получ."_cp866;
+// Where the address caption line meets the rules over the sub-captions.
+constexpr std::string_view kAddressCaptionEnd = "├"_cp866;
+constexpr std::string_view kItemsRule = "─────┬"_cp866;
+constexpr std::string_view kSubColumnTee = "┬"_cp866;
+// The border over the sub-columns of a group, from which the separator and
+// closing rows are derived.
+constexpr std::string_view kItemsBorder = "═════╤"_cp866;
+
+// A group of the table: its switch, its caption and the mail kinds it adds
+// up (first to last).
+struct Group {
+  std::size_t switch_index;
+  std::string_view caption;
+  MailKind first_kind;
+  MailKind last_kind;
+};
+constexpr Group kGroups[] = {
+    {kTransferSwitchNetmail, "       Hетмейл     "_cp866, kNetmail, kNetmail},
+    {kTransferSwitchEchomail, "      Эхомейл      "_cp866, kEchomail,
+     kEchomail},
+    {kTransferSwitchFiles, "    Файлы и TIC`и  "_cp866, kFiles, kTics},
+};
+constexpr std::size_t kGroupCount = sizeof kGroups / sizeof kGroups[0];
+
+// The bar chart: bands of up to four links. A band has an address line and
+// eight band lines; each link adds a block 18 wide to them (its address
+// centred, and eight block rows, the last one empty).
+constexpr std::size_t kLinksPerBand = 4;
+constexpr std::size_t kBandRows = 8;
+constexpr std::size_t kBlockWidth = 18;
+constexpr std::size_t kBandAddressIndent = 6;
+constexpr std::string_view kBandStarts[kBandRows] = {
+    " 100% │"_cp866, "      │"_cp866, "      │"_cp866, "      │"_cp866,
+    "       ",       "       ",       "       ",       "       ",
+};
+
+// Rows 1 to 4 of a block hold the bars; a share reaches row r + 1 when it
+// is above kBarThresholds[r].
+constexpr std::size_t kBarRows = 4;
+constexpr std::int32_t kBarThresholds[kBarRows] = {75, 50, 25, 0};
+constexpr std::string_view kBarShades[kMailKinds] = {
+    "░"_cp866, "▒"_cp866, "▓"_cp866, "▓"_cp866};  // files and TICs alike
+constexpr std::string_view kBarFoot = "▄"_cp866;  // row 4, every kind
+// Rows 5 to 7 of a block (0-based 4 to 6): a rule, the kind letters, the
+// directions.
+constexpr std::size_t kRuleRow = 4;
+constexpr std::size_t kKindsRow = 5;
+constexpr std::size_t kDirectionsRow = 6;
+constexpr std::size_t kBlockRuleWidth = 17;
+constexpr std::string_view kBlockKinds = "NEFT NEFT         ";
+constexpr std::string_view kBlockDirections = "Посл Получ.       "_cp866;
+
+constexpr std::string_view kLegend =
+    " N - Hетмейл;  E - Эхомейл;  F - Файлы;  T - TIC`и"_cp866;
+
+// --- Row builders ------------------------------------------------------------
+
+bool SwitchedOn(const std::uint8_t* switches, std::size_t index) {
+  return switches[index] != 0;
+}
+
+// The parts of the table that are switched on.
+struct TableParts {
+  bool address = false;
+  std::array<bool, kGroupCount> groups = {};
+};
+
+TableParts ChooseParts(const std::uint8_t* switches) {
+  TableParts parts;
+  parts.address = SwitchedOn(switches, kTransferSwitchAddress);
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    parts.groups[g] = SwitchedOn(switches, kGroups[g].switch_index);
+  }
+  return parts;
+}
+
+// The two-level head: five lines written in order, and the closing row.
+struct TransferHead {
+  std::array<ShortText, 5> lines;  // border, groups, address, subs, separator
+  ShortText closing_row;
+};
+
+TransferHead BuildHead(const TableParts& parts) {
+  ShortText top_border(kBorderTopLeft);
+  ShortText group_captions(kRowEdge);
+  ShortText address_caption(kRowEdge);
+  ShortText sub_captions(kRowEdge);
+  // The border of the sub-columns: never written, only derived from.
+  ShortText sub_border(kBorderTopLeft);
+  bool any_group = false;
+
+  if (parts.address) {
+    top_border.AppendRepeated(kBorderDouble, kAddressWidth)
+        .Append(kBorderTopTee);
+    group_captions.AppendRepeated(' ', kAddressWidth).Append(kCellBar);
+    address_caption.Append(kAddressCaption).Append(kAddressCaptionEnd);
+    sub_captions.AppendRepeated(' ', kAddressWidth).Append(kCellBar);
+    sub_border.AppendRepeated(kBorderDouble, kAddressWidth)
+        .Append(kBorderTopTee);
+  }
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    if (!parts.groups[g]) continue;
+    any_group = true;
+    top_border.AppendRepeated(kBorderDouble, kGroupWidth).Append(kBorderTopTee);
+    group_captions.Append(kGroups[g].caption).Append(kCellBar);
+    address_caption.Append(kItemsRule)
+        .AppendRepeated(kSeparatorLine, kBytesWidth)
+        .Append(kSubColumnTee)
+        .AppendRepeated(kSeparatorLine, kBytesWidth)
+        .Append(kSeparatorCross);
+    sub_captions.Append(kItemsCaption).Append(kCellBar);
+    sub_captions.Append(kSentCaption).Append(kCellBar);
+    sub_captions.Append(kReceivedCaption).Append(kCellBar);
+    sub_border.Append(kItemsBorder)
+        .AppendRepeated(kBorderDouble, kBytesWidth)
+        .Append(kBorderTopTee)
+        .AppendRepeated(kBorderDouble, kBytesWidth)
+        .Append(kBorderTopTee);
+  }
+  if (parts.address || any_group) {
+    top_border.ReplaceLast(kBorderTopRight);
+    group_captions.ReplaceLast(kRowEdge);
+    // The address caption alone ends in its "├", which closes the line.
+    address_caption.ReplaceLast(any_group ? kSeparatorRight : kRowEdge);
+    sub_captions.ReplaceLast(kRowEdge);
+    sub_border.ReplaceLast(kBorderTopRight);
+  }
+
+  // Separator and closing row come from the sub-column border as every
+  // table derives them from its top border. With no part switched on that
+  // gives "╢" and "╝", the one-character frame of an empty table.
+  TransferHead head;
+  head.lines = {top_border, group_captions, address_caption, sub_captions,
+                SeparatorFromBorder(sub_border)};
+  head.closing_row = ClosingFromBorder(sub_border);
+  return head;
+}
+
+// The row of one link.
+ShortText BuildTableRow(const TrafficRecord& record, const TableParts& parts) {
+  RowBuilder row;
+  if (parts.address) {
+    ShortText address = record.address;
+    ShortText cell(" ");
+    cell.Append(address.FitRight(kAddressTextWidth).view());
+    row.AddCell(cell.view());
+  }
+  for (std::size_t g = 0; g < kGroupCount; ++g) {
+    if (!parts.groups[g]) continue;
+    std::int32_t items = 0;
+    std::int32_t sent = 0;
+    std::int32_t received = 0;
+    for (std::size_t kind = kGroups[g].first_kind; kind <= kGroups[g].last_kind;
+         ++kind) {
+      items = WrapAdd(items, WrapAdd(record.items_first[kind],
+                                     record.items_second[kind]));
+      sent = WrapAdd(sent, record.sent[kind]);
+      received = WrapAdd(received, record.received[kind]);
+    }
+    row.AddCell(FormatTrafficValue(items, false).PadLeft(kItemsWidth).view());
+    row.AddCell(FormatTrafficValue(sent, true).PadLeft(kBytesWidth).view());
+    row.AddCell(FormatTrafficValue(received, true).PadLeft(kBytesWidth).view());
+  }
+  return row.Finish();
+}
+
+// Shares of the kinds in percent, to the nearest integer (halves to even);
+// a total of 0 is taken as 1.
+std::array<std::int32_t, kMailKinds> Shares(const PerMailKind& parts) {
+  std::int32_t total = 0;
+  for (std::int32_t part : parts) total = WrapAdd(total, part);
+  if (total == 0) total = 1;
+  std::array<std::int32_t, kMailKinds> shares = {};
+  for (std::size_t kind = 0; kind < kMailKinds; ++kind) {
+    shares[kind] = RoundHalfEven(static_cast<double>(parts[kind]) /
+                                 static_cast<double>(total) * 100.0);
+  }
+  return shares;
+}
+
+// The character a share puts in bar row `row` (0 to 3).
+std::string_view BarCell(std::int32_t share, std::size_t kind,
+                         std::size_t row) {
+  if (share <= kBarThresholds[row]) return " ";
+  return row + 1 == kBarRows ? kBarFoot : kBarShades[kind];
+}
+
+// One band of the bar chart, built link by link.
+class Band {
+ public:
+  Band() {
+    address_line_.AppendRepeated(' ', kBandAddressIndent);
+    for (std::size_t r = 0; r < kBandRows; ++r) lines_[r] = kBandStarts[r];
+  }
+
+  void AddLink(const TrafficRecord& record) {
+    // Written whole: a wider address pushes the later ones to the right.
+    // Like every built text the line holds at most 255 characters; four
+    // addresses of more than 60 characters lose their tail.
+    address_line_.Append(CentreInField(record.address, kBlockWidth).view());
+    std::array<std::int32_t, kMailKinds> sent = Shares(record.sent);
+    std::array<std::int32_t, kMailKinds> received = Shares(record.received);
+    for (std::size_t r = 0; r < kBarRows; ++r) {
+      ShortText row;
+      for (std::size_t kind = 0; kind < kMailKinds; ++kind) {
+        row.Append(BarCell(sent[kind], kind, r));
+      }
+      row.Append(' ');
+      for (std::size_t kind = 0; kind < kMailKinds; ++kind) {
+        row.Append(BarCell(received[kind], kind, r));
+      }
+      lines_[r].Append(row.PadRight(kBlockWidth).view());
+    }
+    lines_[kRuleRow].AppendRepeated(kSeparatorLine, kBlockRuleWidth)
+        .Append(' ');
+    lines_[kKindsRow].Append(kBlockKinds);
+    lines_[kDirectionsRow].Append(kBlockDirections);
+    // Block row 8 is empty: band line 8 keeps its seven spaces.
+  }
+
+  // The address line, an empty line and the band lines, at the margin.
+  void Write(TextFile& report) const {
+    WriteLine(report, address_line_.view());
+    report.WriteLineEnd();
+    for (const ShortText& line : lines_) WriteLine(report, line.view());
+  }
+
+ private:
+  ShortText address_line_;
+  std::array<ShortText, kBandRows> lines_;
+};
+
+// --- The table function ------------------------------------------------------
+
+void WriteTable(CallFiles& files, const TableParts& parts,
+                const ShortText& closing_row) {
+  TextFile& work = files.work();
+  while (!work.AtEndOfData()) {
+    // Values are taken as read: a malformed integer still gives its row.
+    WriteCentred(files.report(),
+                 BuildTableRow(ReadTrafficRecord(work), parts).view());
+  }
+  work.Close();
+  WriteCentred(files.report(), closing_row.view());
+}
+
+void WriteBarChart(TextFile& work, TextFile& report) {
+  while (!work.AtEndOfData()) {
+    Band band;
+    // Records are read without looking for the end of the data: past it a
+    // record reads with an empty address, which ends the band.
+    for (std::size_t link = 0; link < kLinksPerBand; ++link) {
+      // Only this record's own reads may end the band: a failed write of
+      // the previous band left its code pending, and failed writes are
+      // never looked at.
+      (void)TakePendingError();
+      TrafficRecord record = ReadTrafficRecord(work);
+      if (TakePendingError() != 0 || record.address.empty()) break;
+      band.AddLink(record);
+    }
+    band.Write(report);
+  }
+  WriteCentred(report, kLegend);
+}
+
+}  // namespace
+
+std::int32_t MakeTransferTable(const ReportRequest& request,
+                               const std::uint8_t* switches) {
+  CallFiles files(request);
+  if (std::int32_t result = files.OpenReport(); result != kOpened) {
+    return result;
+  }
+  if (SwitchedOn(switches, kTransferSwitchTable)) {
+    TableParts parts = ChooseParts(switches);
+    TransferHead head = BuildHead(parts);
+    // The head goes out before the work file is opened: a 96 leaves it.
+    for (const ShortText& line : head.lines) {
+      WriteCentred(files.report(), line.view());
+    }
+    if (std::int32_t result = files.OpenWork(); result != kOpened) {
+      return result;
+    }
+    WriteTable(files, parts, head.closing_row);
+  }
+  files.report().WriteLineEnd();
+  if (SwitchedOn(switches, kTransferSwitchBarChart)) {
+    if (std::int32_t result = files.OpenWork(); result != kOpened) {
+      return result;
+    }
+    WriteBarChart(files.work(), files.report());
+  }
+  return files.Finish();
+}
+
+}  // namespace kavmir
