@@ -11,6 +11,7 @@
 #include "frame/call_files.h"
 #include "kavmir/kavmir.h"
 #include "page/names.h"
+#include "reports/links/link_table.h"
 #include "textfile/short_text.h"
 
 namespace kavmir {
@@ -65,6 +66,12 @@ KAVMIR_EXPORT void KAVMIR_CALL _stNma(uint8_t* buffer, int32_t number) {
 // --- Session detail tables --------------------------------------------------
 
 // --- Link reports -----------------------------------------------------------
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinkTable(const ReportRequest* request,
+                                                uint8_t* switches) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeLinkTable(*request, switches); });
+}
 
 // --- Line summaries ---------------------------------------------------------
 
