@@ -11,6 +11,7 @@
 #include "frame/call_files.h"
 #include "kavmir/kavmir.h"
 #include "page/names.h"
+#include "reports/links/extended_table.h"
 #include "reports/links/link_table.h"
 #include "textfile/short_text.h"
 
@@ -71,6 +72,12 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinkTable(const ReportRequest* request,
                                                 uint8_t* switches) {
   return kavmir::Guarded(
       [&] { return kavmir::MakeLinkTable(*request, switches); });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL
+MakeExtendedTable(const ReportRequest* request, uint8_t* switches) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeExtendedTable(*request, switches); });
 }
 
 // --- Line summaries ---------------------------------------------------------
