@@ -12,6 +12,7 @@
 #include "kavmir/kavmir.h"
 #include "page/names.h"
 #include "reports/links/extended_table.h"
+#include "reports/links/link_histogram.h"
 #include "reports/links/link_table.h"
 #include "textfile/short_text.h"
 
@@ -72,6 +73,12 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinkTable(const ReportRequest* request,
                                                 uint8_t* switches) {
   return kavmir::Guarded(
       [&] { return kavmir::MakeLinkTable(*request, switches); });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL
+MakeLinkHistogram(const ReportRequest* request, uint8_t* switches) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeLinkHistogram(*request, switches); });
 }
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL
