@@ -75,11 +75,10 @@ struct Outcome {
 };
 
 // Calls a table export of the shared library as the host does.
-inline Outcome CallExport(Api::TableFn export_fn,
-                          const std::optional<std::string>& work,
-                          std::vector<uint8_t> switches,
-                          const std::optional<std::string>& old_report =
-                              kOldReport) {
+inline Outcome CallExport(
+    Api::TableFn export_fn, const std::optional<std::string>& work,
+    std::vector<uint8_t> switches,
+    const std::optional<std::string>& old_report = kOldReport) {
   Outcome outcome;
   if (export_fn == nullptr) {
     ADD_FAILURE() << "export missing";

@@ -151,7 +151,8 @@ TEST(LinkTableTest, CellsArePaddedCutOrCapped) {
         // Seven characters of time widen the row: 47, indent 16.
         {.address = "2:5020/1", .mailer = "", .time = "1234:56"},
         {.address = "", .mailer = "", .time = ""}},
-       {Rule("╔", "═", "╤", "╗", {17, 7, 18}), "║    FTN Адpес    │Hа лин.│      Мейлеp      ║",
+       {Rule("╔", "═", "╤", "╗", {17, 7, 18}),
+        "║    FTN Адpес    │Hа лин.│      Мейлеp      ║",
         Rule("╟", "─", "┼", "╢", {17, 7, 18}),
         Rule("╚", "═", "╧", "╝", {17, 7, 18})},
        17,
@@ -172,7 +173,8 @@ TEST(LinkTableTest, ShareOfTheTimeOnLineOfAllLinks) {
   // The share column alone: 9-character lines, indent 40 - round(4.5) = 36.
   const std::string frame_top = Spaces(36) + Rule("╔", "═", "╤", "╗", {7});
   const std::string frame_caption = Spaces(36) + "║ %Time ║";
-  const std::string frame_separator = Spaces(36) + Rule("╟", "─", "┼", "╢", {7});
+  const std::string frame_separator =
+      Spaces(36) + Rule("╟", "─", "┼", "╢", {7});
   const std::string frame_closing = Spaces(36) + Rule("╚", "═", "╧", "╝", {7});
   struct Case {
     std::vector<std::string> times;
