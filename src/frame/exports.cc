@@ -11,6 +11,9 @@
 #include "frame/call_files.h"
 #include "kavmir/kavmir.h"
 #include "page/names.h"
+#include "reports/links/extended_table.h"
+#include "reports/links/link_histogram.h"
+#include "reports/links/link_table.h"
 #include "reports/links/transfer_table.h"
 #include "reports/session/detail_table.h"
 #include "textfile/short_text.h"
@@ -96,6 +99,24 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTableI(const ReportRequest* request,
 }
 
 // --- Link reports -----------------------------------------------------------
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinkTable(const ReportRequest* request,
+                                                uint8_t* switches) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeLinkTable(*request, switches); });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL
+MakeLinkHistogram(const ReportRequest* request, uint8_t* switches) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeLinkHistogram(*request, switches); });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL
+MakeExtendedTable(const ReportRequest* request, uint8_t* switches) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeExtendedTable(*request, switches); });
+}
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeTransferTable(const ReportRequest* request, uint8_t* switches) {

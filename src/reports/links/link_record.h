@@ -1,0 +1,40 @@
+// The link work file: one record per remote system, one value per line.
+//
+// A LinkRecord has 13 lines: an integer, six texts, three integers, two
+// texts and the session count. The reader always takes a record whole, all
+// 13 lines in order, so it stays in step with the file whichever fields the
+// calling report uses; the end of the stream is found only between records
+// (TextFile::AtEndOfData). Values past the end of a file cut short read as 0
+// and empty texts. Lines 1, 7, 10 and 12 belong to the host: they are read
+// (line 1 and 10 as integers) and thrown away.
+//
+// Read by the link table, the extended link table and the link histogram.
+
+#ifndef KAVMIR_REPORTS_LINKS_LINK_RECORD_H_
+#define KAVMIR_REPORTS_LINKS_LINK_RECORD_H_
+
+#include <cstdint>
+
+#include "textfile/short_text.h"
+#include "textfile/text_file.h"
+
+namespace kavmir {
+
+struct LinkRecord {
+  ShortText address;                // line 2: FTN address of the link
+  ShortText akas;                   // line 3: its addresses, space-separated
+  ShortText station;                // line 4: station name
+  ShortText sysop;                  // line 5: sysop name
+  ShortText mailer;                 // line 6: name of the link's mailer
+  std::int32_t bytes_sent = 0;      // line 8
+  std::int32_t bytes_received = 0;  // line 9
+  ShortText time_on_line;           // line 11: a duration, hours ":" minutes
+  std::int32_t sessions = 0;        // line 13
+};
+
+// Reads one record, every line of it. REQUIRES: `file` open for reading.
+LinkRecord ReadLinkRecord(TextFile& file);
+
+}  // namespace kavmir
+
+#endif  // KAVMIR_REPORTS_LINKS_LINK_RECORD_H_
