@@ -11,6 +11,7 @@
 #include "frame/call_files.h"
 #include "kavmir/kavmir.h"
 #include "page/names.h"
+#include "reports/summary/summary_table.h"
 #include "textfile/short_text.h"
 
 namespace kavmir {
@@ -67,6 +68,22 @@ KAVMIR_EXPORT void KAVMIR_CALL _stNma(uint8_t* buffer, int32_t number) {
 // --- Link reports -----------------------------------------------------------
 
 // --- Line summaries ---------------------------------------------------------
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTableI(const ReportRequest* request,
+                                                    uint8_t* switches) {
+  return kavmir::Guarded([&] {
+    return kavmir::MakeSummaryTable(*request, switches,
+                                    kavmir::SummaryVariant::kTcpIp);
+  });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTable(const ReportRequest* request,
+                                                   uint8_t* switches) {
+  return kavmir::Guarded([&] {
+    return kavmir::MakeSummaryTable(*request, switches,
+                                    kavmir::SummaryVariant::kDialUp);
+  });
+}
 
 // --- Line occupancy ---------------------------------------------------------
 
