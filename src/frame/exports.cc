@@ -16,6 +16,7 @@
 #include "reports/links/link_table.h"
 #include "reports/links/transfer_table.h"
 #include "reports/session/detail_table.h"
+#include "reports/summary/summary_table.h"
 #include "textfile/short_text.h"
 
 namespace kavmir {
@@ -125,6 +126,22 @@ MakeTransferTable(const ReportRequest* request, uint8_t* switches) {
 }
 
 // --- Line summaries ---------------------------------------------------------
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTableI(const ReportRequest* request,
+                                                    uint8_t* switches) {
+  return kavmir::Guarded([&] {
+    return kavmir::MakeSummaryTable(*request, switches,
+                                    kavmir::SummaryVariant::kTcpIp);
+  });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTable(const ReportRequest* request,
+                                                   uint8_t* switches) {
+  return kavmir::Guarded([&] {
+    return kavmir::MakeSummaryTable(*request, switches,
+                                    kavmir::SummaryVariant::kDialUp);
+  });
+}
 
 // --- Line occupancy ---------------------------------------------------------
 

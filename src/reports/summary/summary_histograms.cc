@@ -1,0 +1,215 @@
+#include "reports/summary/summary_histograms.h"
+
+#include "page/cp866.h"
+#include "page/format.h"
+#include "page/page.h"
+#include "reports/summary/summary_switches.h"
+
+namespace kavmir {
+namespace {
+
+// --- Layout constants --------------------------------------------------------
+
+// Block characters, the same in both histograms.
+// "█": the whole line (by time), the aborted sessions (by sessions).
+inline constexpr std::string_view kWholeBlock = "█"_cp866;
+// "░": BBS calls, and the bar of the connection speed.
+inline constexpr std::string_view kBbsBlock = "░"_cp866;
+inline constexpr std::string_view kIncomingBlock = "▒"_cp866;
+inline constexpr std::string_view kOutgoingBlock = "▓"_cp866;
+
+inline constexpr std::string_view kBbsLabel = "           Вызовов BBS │"_cp866;
+inline constexpr std::string_view kIncomingLabel =
+    "       Входящих сессий │"_cp866;
+inline constexpr std::string_view kOutgoingLabel =
+    "      Исходящих сессий │"_cp866;
+inline constexpr std::string_view kAbortedLabel =
+    "     Пpеpванных сессий │"_cp866;
+
+inline constexpr std::string_view kAxisLine = "                       │"_cp866;
+inline constexpr std::string_view kScaleCaption =
+    "                       0        25%       50%       75%       100%"_cp866;
+inline constexpr std::string_view kSpeedHeading =
+    "Сpедняя скоpость соединения"_cp866;
+
+// 40 blocks are 100 %.
+inline constexpr std::int32_t kFullScaleBlocks = 40;
+
+// --- Lines -------------------------------------------------------------------
+
+// The scale under the bars: a tick every ten columns, the last under the
+// fortieth block.
+ShortText ScaleLine() {
+  ShortText line("                       ├"_cp866);
+  for (int group = 0; group < 3; ++group) {
+    line.AppendRepeated("─"_cp866, 9).Append("┬"_cp866);
+  }
+  line.AppendRepeated("─"_cp866, 9).Append("┐"_cp866);
+  return line;
+}
+
+void WriteScale(TextFile& report) {
+  WriteLine(report, ScaleLine().view());
+  WriteLine(report, kScaleCaption);
+}
+
+// Blocks for a quotient: q x 4000 / 100 rounded half to even, taken in that
+// order.
+std::int32_t BlockCount(double quotient) {
+  return RoundHalfEven(quotient * 4000.0 / 100.0);
+}
+
+std::size_t CappedBlocks(std::int32_t n) {
+  if (n <= 0) return 0;
+  return static_cast<std::size_t>(n < kMaxBarBlocks ? n : kMaxBarBlocks);
+}
+
+// Minutes of a clock text; a whole of 0 minutes counts as 1.
+std::int32_t WholeMinutes(const ShortText& clock) {
+  std::int32_t minutes = ClockToMinutes(clock.view());
+  return minutes == 0 ? 1 : minutes;
+}
+
+// --- Sections ----------------------------------------------------------------
+
+void WriteTimeHistogram(TextFile& report, const LineTotals& t,
+                        std::int32_t period_minutes, const SectionTexts& texts,
+                        const std::uint8_t* switches) {
+  const bool spacer = SwitchOn(switches, SummarySwitch::kBarSpacer);
+  const std::int32_t online_all = WholeMinutes(t.online_all);
+  WriteBoxedTitle(report, texts.time_heading);
+  WriteLine(report, kAxisLine);
+  WriteSummaryBar(
+      report,
+      {texts.whole_line_label, kWholeBlock, ClockToMinutes(t.online_all.view()),
+       period_minutes, t.session_count},
+      spacer);
+  if (texts.has_bbs_bars && SwitchOn(switches, SummarySwitch::kBbsRow)) {
+    WriteSummaryBar(report,
+                    {kBbsLabel, kBbsBlock, ClockToMinutes(t.online_bbs.view()),
+                     online_all, t.bbs_count},
+                    spacer);
+  }
+  if (SwitchOn(switches, SummarySwitch::kIncomingRow)) {
+    // BBS calls come in too: their time is taken out of the incoming bar.
+    const ShortText incoming =
+        ClockDifference(t.online_bbs.view(), t.online_incoming.view());
+    WriteSummaryBar(
+        report,
+        {kIncomingLabel, kIncomingBlock, ClockToMinutes(incoming.view()),
+         online_all, t.incoming_count},
+        spacer);
+  }
+  if (SwitchOn(switches, SummarySwitch::kOutgoingRow)) {
+    // Present whenever some session is neither incoming nor aborted.
+    const std::int32_t presence =
+        WrapSub(WrapSub(t.session_count, t.incoming_count), t.aborted_count);
+    WriteSummaryBar(
+        report,
+        {kOutgoingLabel, kOutgoingBlock,
+         ClockToMinutes(t.online_outgoing.view()), online_all, presence},
+        spacer);
+  }
+  WriteScale(report);
+}
+
+void WriteSessionsHistogram(TextFile& report, const LineTotals& t,
+                            const SectionTexts& texts,
+                            const std::uint8_t* switches) {
+  const bool spacer = SwitchOn(switches, SummarySwitch::kBarSpacer);
+  const std::int32_t sessions = t.session_count == 0 ? 1 : t.session_count;
+  auto bar = [&](std::string_view label, std::string_view block,
+                 std::int32_t count) {
+    WriteSummaryBar(report, {label, block, count, sessions, count}, spacer);
+  };
+  WriteBoxedTitle(report, texts.sessions_heading);
+  WriteLine(report, kAxisLine);
+  if (SwitchOn(switches, SummarySwitch::kAbortedRow)) {
+    bar(kAbortedLabel, kWholeBlock, t.aborted_count);
+  }
+  if (texts.has_bbs_bars && SwitchOn(switches, SummarySwitch::kBbsRow)) {
+    bar(kBbsLabel, kBbsBlock, t.bbs_count);
+  }
+  if (SwitchOn(switches, SummarySwitch::kIncomingRow)) {
+    bar(kIncomingLabel, kIncomingBlock, WrapSub(t.incoming_count, t.bbs_count));
+  }
+  if (SwitchOn(switches, SummarySwitch::kOutgoingRow)) {
+    bar(kOutgoingLabel, kOutgoingBlock, t.outgoing_count);
+  }
+  WriteScale(report);
+}
+
+void WriteSpeedSection(TextFile& report, const LineTotals& t,
+                       const ShortText& nominal_speed) {
+  // A lone carriage return ends up in front of the line end here: the
+  // section is known to start with 0x0D 0x0D 0x0A.
+  report.WriteText("\r");
+  report.WriteLineEnd();
+  WriteBoxedTitle(report, kSpeedHeading);
+  WriteLine(report, SpeedLine(t, nominal_speed).view());
+}
+
+}  // namespace
+
+ShortText SummaryBarText(const SummaryBar& bar) {
+  const double quotient =
+      static_cast<double>(bar.part) / static_cast<double>(bar.whole);
+  const std::int32_t n = BlockCount(quotient);
+  ShortText text;
+  if (n == 0 && bar.presence != 0) text.Append(bar.block);
+  text.AppendRepeated(bar.block, CappedBlocks(n));
+  text.Append(' ');
+  text.Append(FormatFixed(quotient * 100.0, 6, 2).view()).Append('%');
+  return text;
+}
+
+void WriteSummaryBar(TextFile& report, const SummaryBar& bar, bool spacer) {
+  report.WriteText(bar.label);
+  WriteLine(report, SummaryBarText(bar).view());
+  if (spacer) WriteLine(report, kAxisLine);
+}
+
+ShortText SpeedLine(const LineTotals& t, const ShortText& nominal_speed) {
+  const std::int32_t sessions = t.session_count == 0 ? 1 : t.session_count;
+  const double mean =
+      static_cast<double>(t.speed_sum) / static_cast<double>(sessions);
+  ShortText line = FormatFixed(mean, 5, 2);
+  line.Append("bps");
+  // The share and the bar need a nominal speed to measure against. When the
+  // text is empty, not a number, 0 or negative there is none: the line
+  // holds the mean speed alone, with no share, no bar and no nominal text.
+  const std::int32_t nominal = TextToInteger(nominal_speed.view()).value;
+  if (nominal <= 0) return line;
+
+  const double quotient = mean / static_cast<double>(nominal);
+  const std::int32_t n = BlockCount(quotient);
+  line.Append(", ");
+  line.Append(FormatFixed(quotient * 100.0, 3, 2).view());
+  line.Append("%    0[");
+  line.AppendRepeated(kBbsBlock, CappedBlocks(n));
+  if (n < kFullScaleBlocks) {
+    line.AppendRepeated(
+        ' ', static_cast<std::size_t>(kFullScaleBlocks) - CappedBlocks(n));
+  }
+  line.Append("] ").Append(nominal_speed.view());
+  return line;
+}
+
+void WriteSummarySections(TextFile& report, const LineTotals& totals,
+                          std::int32_t period_minutes,
+                          const SectionTexts& texts,
+                          const std::uint8_t* switches) {
+  if (SwitchOn(switches, SummarySwitch::kTimeHistogram)) {
+    WriteTimeHistogram(report, totals, period_minutes, texts, switches);
+  }
+  if (SwitchOn(switches, SummarySwitch::kSessionsHistogram)) {
+    WriteSessionsHistogram(report, totals, texts, switches);
+  }
+  if (texts.has_speed_section &&
+      SwitchOn(switches, SummarySwitch::kSpeedSection)) {
+    WriteSpeedSection(report, totals,
+                      ShortText::FromField(switches + kNominalSpeedOffset));
+  }
+}
+
+}  // namespace kavmir

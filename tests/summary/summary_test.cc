@@ -1,0 +1,553 @@
+// The line summaries end to end: MakeSummaryTable and MakeSummaryTableI
+// called through the shared library as the host calls them.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using kavmir_test::Cp;
+using kavmir_test::Library;
+using kavmir_test::Rep;
+using kavmir_test::Spaces;
+using kavmir_test::TempDir;
+
+constexpr int32_t kJoined = 0x2002;
+constexpr int32_t kTcpIp = 0x2005;
+
+constexpr int32_t kAborted = 0x10;
+constexpr int32_t kIncoming = 0x100;
+constexpr int32_t kBbs = 0x1000;
+constexpr int32_t kOutgoing = 0x2000;
+
+// --- Work files --------------------------------------------------------------
+
+struct Session {
+  int32_t flags;
+  std::string speed;
+  int32_t sent;
+  int32_t received;
+  int32_t cps;
+  std::string start;  // HH:MM
+  std::string end;
+};
+
+std::string WorkFileOf(const std::vector<Session>& sessions) {
+  std::string bytes;
+  auto line = [&](const std::string& text) { bytes += text + "\r\n"; };
+  for (const Session& s : sessions) {
+    line(std::to_string(s.flags));
+    line("2:5020/1");
+    line("2:5020/1");
+    line("Station");
+    line("Sysop");
+    line("Mailer");
+    line(s.speed);
+    line(std::to_string(s.sent));
+    line(std::to_string(s.received));
+    line(std::to_string(s.cps));
+    line("13.12.2026  " + s.start + ":10");
+    line("13.12.2026  " + s.end + ":59");
+  }
+  return bytes;
+}
+
+// --- The switch record -------------------------------------------------------
+
+// 16 switch bytes, the two hour fields (3 bytes each) and the nominal speed
+// (a full text field).
+class Switches {
+ public:
+  Switches(const std::vector<int>& on, std::string_view start_hour,
+           std::string_view end_hour, std::string_view nominal_speed) {
+    for (int i : on) bytes_[static_cast<std::size_t>(i)] = 1;
+    SetHour(16, start_hour);
+    SetHour(19, end_hour);
+    kavmir_test::SetShortText(bytes_.data() + 22, nominal_speed);
+  }
+  uint8_t* data() { return bytes_.data(); }
+  uint8_t& operator[](std::size_t i) { return bytes_[i]; }
+  const std::array<uint8_t, 256 + 22>& bytes() const { return bytes_; }
+
+ private:
+  void SetHour(std::size_t offset, std::string_view hour) {
+    EXPECT_LE(hour.size(), 2u);
+    bytes_[offset] = static_cast<uint8_t>(hour.size());
+    std::memcpy(bytes_.data() + offset + 1, hour.data(), hour.size());
+  }
+  std::array<uint8_t, 256 + 22> bytes_{};
+};
+
+// Every switch from 0 to 14.
+const std::vector<int> kAllButSpacer = {0, 1, 2,  3,  4,  5,  6, 7,
+                                        8, 9, 10, 11, 12, 13, 14};
+
+// --- Expected report text ----------------------------------------------------
+
+using Lines = std::vector<std::string>;  // UTF-8, without line ends
+
+std::string Report(const Lines& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += Cp(line) + "\r\n";
+  return bytes;
+}
+
+void Add(Lines* lines, const Lines& more) {
+  lines->insert(lines->end(), more.begin(), more.end());
+}
+
+// A boxed heading between two empty lines, each box line indented by
+// `indent` (worked out per heading).
+Lines Boxed(const std::string& title, std::size_t indent) {
+  std::size_t length = Cp(title).size();
+  return {"",
+          Spaces(indent) + "┌" + Rep("─", length + 2) + "┐ ",
+          Spaces(indent) + "│ " + title + " │▐",
+          Spaces(indent) + "└" + Rep("─", length + 2) + "┘▐",
+          Spaces(indent) + "  " + Rep("▀", length + 3),
+          ""};
+}
+
+const std::string kAxis = Spaces(23) + "│";
+const std::string kScale =
+    Spaces(23) + "├" + Rep(Rep("─", 9) + "┬", 3) + Rep("─", 9) + "┐";
+const std::string kScaleCaption =
+    "                       0        25%       50%       75%       100%";
+
+// The head and closing row of a table with no column switched on: the top
+// border is "╔═", so it and the rows derived from it are two characters.
+const Lines kNoColumnsHead = {Spaces(39) + "╔═", Spaces(40) + "║",
+                              Spaces(39) + "╟╢"};
+const std::string kNoColumnsClosing = Spaces(39) + "╚╝";
+
+// The full frame of the dial-up form (79 characters, at the margin).
+const std::string kTopBorder = "╔" + Rep("═", 24) + "╤" +
+                               Rep(Rep("═", 6) + "╤", 3) +
+                               Rep(Rep("═", 7) + "╤", 3) + Rep("═", 7) + "╗";
+const std::string kSeparator = "╟" + Rep("─", 24) + "┼" +
+                               Rep(Rep("─", 6) + "┼", 3) +
+                               Rep(Rep("─", 7) + "┼", 3) + Rep("─", 7) + "╢";
+const std::string kClosing = "╚" + Rep("═", 24) + "╧" +
+                             Rep(Rep("═", 6) + "╧", 3) +
+                             Rep(Rep("═", 7) + "╧", 3) + Rep("═", 7) + "╝";
+
+const std::string kOldReport = "Old line\r\n";
+
+class SummaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_.Write("report.txt", kOldReport); }
+
+  // Runs the dial-up form (or the TCP/IP form) on `sessions` with a report
+  // that holds one old line, and returns what the call appended.
+  std::string Run(const std::vector<Session>& sessions, Switches& switches,
+                  int32_t line_kind = 0, bool tcpip_form = false) {
+    dir_.Write("work.txt", WorkFileOf(sessions));
+    dir_.Write("report.txt", kOldReport);
+    ReportRequest request =
+        kavmir_test::Request(dir_, "work.txt", "report.txt", line_kind);
+    auto fn =
+        tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
+    EXPECT_NE(fn, nullptr);
+    if (fn == nullptr) return "";
+    EXPECT_EQ(fn(&request, switches.data()), 21);
+    std::string report = dir_.Read("report.txt").value_or("");
+    EXPECT_EQ(report.substr(0, kOldReport.size()), kOldReport);
+    return report.substr(kOldReport.size());
+  }
+
+  TempDir dir_;
+};
+
+// --- The dial-up form --------------------------------------------------------
+
+TEST_F(SummaryTest, EmptyWorkFileWithEverythingOn) {
+  Switches switches(kAllButSpacer, "08", "20", "28800");
+  const std::string zero_bytes = "   0b │   0b │   0b │";
+  const std::string dashes = "  --  │  --  │  --  │  --   │";
+  // clang-format off
+  Lines want = {
+      kTopBorder,
+      "║" + Spaces(24) + "│Посл. │Получ.│Всего │Сp. CPS│Hа лин.│ % Сес.│ % Вp. ║",
+      kSeparator,
+      "║ Всего сессий         0 │" + zero_bytes + "  n/a  │ 00:00 │100.00%│  0.00%║",
+      "║ Входящих звонков     0 │" + zero_bytes + "  n/a  │ 00:00 │     0%│  0.00%║",
+      "║ Всего BBS звонков    0 │" + dashes + " 00:00 │     0%│  0.00%║",
+      "║ Исходящих звонков    0 │" + zero_bytes + "  n/a  │ 00:00 │     0%│  0.00%║",
+      "║ Пpеpванных сессий    0 │" + dashes + " 00:00 │     0%│  0.00%║",
+      kClosing,
+  };
+  // clang-format on
+  Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
+  Add(&want,
+      {kAxis, "        Общая загpузка │   0.00%",
+       "           Вызовов BBS │   0.00%", "       Входящих сессий │   0.00%",
+       "      Исходящих сессий │   0.00%", kScale, kScaleCaption});
+  Add(&want, Boxed("Сумаpная гистогpамма по сессиям", 22));
+  Add(&want,
+      {kAxis, "     Пpеpванных сессий │   0.00%",
+       "           Вызовов BBS │   0.00%", "       Входящих сессий │   0.00%",
+       "      Исходящих сессий │   0.00%", kScale, kScaleCaption});
+  Add(&want, {"\r"});  // the section starts with 0x0D 0x0D 0x0A
+  Add(&want, Boxed("Сpедняя скоpость соединения", 24));
+  Add(&want, {" 0.00bps, 0.00%    0[" + Spaces(40) + "] 28800"});
+
+  std::string got = Run({}, switches);
+  EXPECT_EQ(got, Report(want));
+  EXPECT_NE(got.find("\r\r\n"), std::string::npos);
+}
+
+TEST_F(SummaryTest, BbsCallThatAlsoCameIn) {
+  // The BBS call counts in the BBS row and is taken out of the incoming
+  // row's count and time, but its bytes and rate stay in the incoming sums.
+  // The outgoing session has no rate: it counts everywhere but in the CPS.
+  std::vector<Session> sessions = {
+      {kBbs | kIncoming, "14400", 100, 200, 50, "10:00", "10:30"},
+      {kIncoming, "33600", 2048, 4096, 1000, "11:00", "11:15"},
+      {kOutgoing, "", 500, 0, 0, "12:00", "12:05"},
+  };
+  Switches switches({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14}, "08", "20",
+                    "28800");
+  // clang-format off
+  Lines want = {
+      kTopBorder,
+      "║" + Spaces(24) + "│Посл. │Получ.│Всего │Сp. CPS│Hа лин.│ % Сес.│ % Вp. ║",
+      kSeparator,
+      "║ Всего сессий         3 │ 2.6K │ 4.2K │ 6.8K │ 525.0 │ 00:50 │100.00%│  6.94%║",
+      "║ Входящих звонков     1 │ 2.1K │ 4.2K │ 6.3K │ 525.0 │ 00:15 │ 33.33%│ 30.00%║",
+      "║ Всего BBS звонков    1 │  --  │  --  │  --  │  --   │ 00:30 │ 33.33%│ 60.00%║",
+      "║ Исходящих звонков    1 │ 500b │   0b │ 500b │  n/a  │ 00:05 │ 33.33%│ 10.00%║",
+      "║ Пpеpванных сессий    0 │  --  │  --  │  --  │  --   │ 00:00 │  0.00%│  0.00%║",
+      kClosing,
+  };
+  // clang-format on
+  Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
+  Add(&want, {kAxis, "        Общая загpузка │" + Rep("█", 3) + "   6.94%",
+              "           Вызовов BBS │" + Rep("░", 24) + "  60.00%",
+              "       Входящих сессий │" + Rep("▒", 12) + "  30.00%",
+              "      Исходящих сессий │" + Rep("▓", 4) + "  10.00%", kScale,
+              kScaleCaption});
+  Add(&want, Boxed("Сумаpная гистогpамма по сессиям", 22));
+  Add(&want, {kAxis, "     Пpеpванных сессий │   0.00%",
+              "           Вызовов BBS │" + Rep("░", 13) + "  33.33%",
+              "       Входящих сессий │" + Rep("▒", 13) + "  33.33%",
+              "      Исходящих сессий │" + Rep("▓", 13) + "  33.33%", kScale,
+              kScaleCaption});
+  EXPECT_EQ(Run(sessions, switches), Report(want));
+}
+
+TEST_F(SummaryTest, JoinedLineRunsPastADay) {
+  // 15:00 and 16:05 on line: 31:05 for the line, while the outgoing time
+  // wraps at a day. The period is the joined hours "" and "24": 1440.
+  std::vector<Session> sessions = {
+      {kOutgoing, "28800", 0, 0, 0, "00:00", "15:00"},
+      {kOutgoing, "28800", 0, 0, 0, "01:00", "17:05"},
+  };
+  Switches switches({0, 3, 9, 10, 12, 14}, "24", "", "28800");
+  const std::string indent = Spaces(19);  // 42-character frame
+  // clang-format off
+  Lines want = {
+      indent + "╔" + Rep("═", 24) + "╤" + Rep("═", 7) + "╤" + Rep("═", 7) + "╗",
+      indent + "║" + Spaces(24) + "│Hа лин.│ % Вp. ║",
+      indent + "╟" + Rep("─", 24) + "┼" + Rep("─", 7) + "┼" + Rep("─", 7) + "╢",
+      indent + "║ Всего сессий         2 │ 31:05 │129.51%║",
+      indent + "║ Исходящих звонков    2 │ 07:05 │ 22.79%║",
+      indent + "╚" + Rep("═", 24) + "╧" + Rep("═", 7) + "╧" + Rep("═", 7) + "╝",
+  };
+  // clang-format on
+  Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
+  // 1865 / 1440 of the scale: 51.8 blocks, past the end of the scale.
+  Add(&want, {kAxis, "        Общая загpузка │" + Rep("█", 52) + " 129.51%",
+              "      Исходящих сессий │" + Rep("▓", 9) + "  22.79%", kScale,
+              kScaleCaption});
+  // Switch 12 is cleared: no speed section.
+  EXPECT_EQ(Run(sessions, switches, kJoined), Report(want));
+  EXPECT_EQ(switches[12], 0);
+}
+
+TEST_F(SummaryTest, TheLabelColumnOff) {
+  // Without column 0 the border starts with "╔═" and is one longer than
+  // the caption row; the rows still carry their labels.
+  std::vector<Session> sessions = {
+      {kIncoming, "33600", 1500, 0, 0, "10:00", "10:10"},
+  };
+  Switches switches({2, 3, 5}, "08", "20", "28800");
+  // clang-format off
+  Lines want = {
+      Spaces(36) + "╔═" + Rep("═", 6) + "╗",
+      Spaces(36) + "║Посл. ║",
+      Spaces(36) + "╟" + Rep("─", 7) + "╢",
+      Spaces(24) + "║ Входящих звонков     1 │ 1.5K ║",
+      Spaces(24) + "║ Исходящих звонков    0 │   0b ║",
+      Spaces(36) + "╚" + Rep("═", 7) + "╝",
+  };
+  // clang-format on
+  EXPECT_EQ(Run(sessions, switches), Report(want));
+}
+
+TEST_F(SummaryTest, PeriodOfTheWholeLineBar) {
+  // One session of 12 hours against the period the hour fields give.
+  std::vector<Session> sessions = {{0, "", 0, 0, 0, "00:00", "12:00"}};
+  struct Case {
+    const char* what;
+    int32_t line_kind;
+    bool tcpip_form;
+    const char* start_hour;
+    const char* end_hour;
+    std::string bar;
+  } cases[] = {
+      {"equal hours are a whole day", 0, false, "08", "08",
+       "        Общая загpузка │" + Rep("█", 20) + "  50.00%"},
+      {"difference form past midnight: 18 hours", 0, false, "06", "",
+       "        Общая загpузка │" + Rep("█", 27) + "  66.67%"},
+      {"joined form on TCP/IP lines: 6 hours", kTcpIp, false, "06", "",
+       "        Общая загpузка │" + Rep("█", 80) + " 200.00%"},
+      {"joined form on joined lines", kJoined, false, "06", "",
+       "        Общая загpузка │" + Rep("█", 80) + " 200.00%"},
+      {"the TCP/IP form always joins", 0, true, "06", "",
+       "        Общая занятость│" + Rep("█", 80) + " 200.00%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Switches switches({10}, c.start_hour, c.end_hour, "28800");
+    std::string report = Run(sessions, switches, c.line_kind, c.tcpip_form);
+    EXPECT_NE(report.find(Cp(c.bar) + "\r\n"), std::string::npos) << report;
+  }
+}
+
+TEST_F(SummaryTest, HourFieldsAreReadToTheirTwoCharacters) {
+  // The end hour's length byte claims a third character; behind the field
+  // stands the nominal speed's length byte, a digit here. Read past its
+  // three bytes, the end hour would be 085 hours.
+  std::vector<Session> sessions = {{0, "", 0, 0, 0, "00:00", "12:00"}};
+  Switches switches({10}, "08", "08", "");
+  switches[19] = 3;
+  switches[22] = '5';
+  std::string report = Run(sessions, switches);
+  EXPECT_NE(report.find(
+                Cp("        Общая загpузка │" + Rep("█", 20) + "  50.00%\r\n")),
+            std::string::npos)
+      << report;
+}
+
+TEST_F(SummaryTest, LongBarsStopAtTwoHundredBlocks) {
+  // Two sessions of 23 hours on a joined line of one hour ("0" and "1").
+  std::vector<Session> sessions = {
+      {0, "", 0, 0, 0, "00:00", "23:00"},
+      {0, "", 0, 0, 0, "00:00", "23:00"},
+  };
+  Switches switches({10}, "1", "0", "");
+  Lines want = kNoColumnsHead;
+  Add(&want, {kNoColumnsClosing});
+  Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
+  Add(&want, {kAxis, "        Общая загpузка │" + Rep("█", 200) + " 4600.00%",
+              kScale, kScaleCaption});
+  EXPECT_EQ(Run(sessions, switches, kJoined), Report(want));
+}
+
+TEST_F(SummaryTest, HistogramBySessions) {
+  std::vector<Session> thousand(1000, Session{0, "", 0, 0, 0, "", ""});
+  thousand[500].flags = kAborted;
+  const Session outgoing{kOutgoing, "", 0, 0, 0, "", ""};
+  const Session aborted{kAborted, "", 0, 0, 0, "", ""};
+  struct Case {
+    const char* what;
+    std::vector<Session> sessions;
+    std::vector<int> switches;
+    Lines rows;  // the row switches of the bars write their table rows
+    Lines bars;
+  } cases[] = {
+      {"one aborted session in 1000 still shows",
+       thousand,
+       {4, 11},
+       {Spaces(27) + "║ Пpеpванных сессий    1 ║"},
+       {"     Пpеpванных сессий │█   0.10%"}},
+      {"100 % ends under the last tick",
+       {outgoing, outgoing},
+       {3, 11},
+       {Spaces(27) + "║ Исходящих звонков    2 ║"},
+       {"      Исходящих сессий │" + Rep("▓", 40) + " 100.00%"}},
+      {"the spacer follows every bar",
+       {aborted, outgoing},
+       {3, 4, 11, 15},
+       {Spaces(27) + "║ Исходящих звонков    1 ║",
+        Spaces(27) + "║ Пpеpванных сессий    1 ║"},
+       {"     Пpеpванных сессий │" + Rep("█", 20) + "  50.00%", kAxis,
+        "      Исходящих сессий │" + Rep("▓", 20) + "  50.00%", kAxis}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Switches switches(c.switches, "08", "20", "");
+    // Without column 0 a row is its label cell alone: 26 characters.
+    Lines want = kNoColumnsHead;
+    Add(&want, c.rows);
+    Add(&want, {kNoColumnsClosing});
+    Add(&want, Boxed("Сумаpная гистогpамма по сессиям", 22));
+    Add(&want, {kAxis});
+    Add(&want, c.bars);
+    Add(&want, {kScale, kScaleCaption});
+    EXPECT_EQ(Run(c.sessions, switches), Report(want));
+  }
+  // The 40th block stands under the scale's last tick.
+  EXPECT_EQ(Cp(kScale).find(Cp("┐")),
+            Cp("      Исходящих сессий │").size() + 39);
+}
+
+TEST_F(SummaryTest, AverageConnectionSpeed) {
+  const Session s14400{0, "14400", 0, 0, 0, "", ""};
+  const Session s28800{0, "28800", 0, 0, 0, "", ""};
+  const Session none{0, "", 0, 0, 0, "", ""};
+  struct Case {
+    const char* what;
+    std::vector<Session> sessions;
+    const char* nominal;
+    std::string line;
+  } cases[] = {
+      {"equal to the nominal speed",
+       {s28800, s28800},
+       "28800",
+       "28800.00bps, 100.00%    0[" + Rep("░", 40) + "] 28800"},
+      {"half of it",
+       {s14400, s14400},
+       "28800",
+       "14400.00bps, 50.00%    0[" + Rep("░", 20) + Spaces(20) + "] 28800"},
+      {"no speed",
+       {none, none},
+       "28800",
+       " 0.00bps, 0.00%    0[" + Spaces(40) + "] 28800"},
+      {"no sessions",
+       {},
+       "28800",
+       " 0.00bps, 0.00%    0[" + Spaces(40) + "] 28800"},
+      {"the nominal text is shown as given",
+       {s28800},
+       "28800 bps",
+       "28800.00bps, 100.00%    0[" + Rep("░", 40) + "] 28800 bps"},
+      {"ten times the nominal speed",
+       {s14400},
+       "1440",
+       "14400.00bps, 1000.00%    0[" + Rep("░", 200) + "] 1440"},
+      // Nothing to measure against: the mean speed alone.
+      {"empty nominal speed", {s14400}, "", "14400.00bps"},
+      {"nominal speed 0", {s14400}, "0", "14400.00bps"},
+      {"nominal speed not a number", {s14400}, "fast", "14400.00bps"},
+      {"negative nominal speed", {s14400}, "-9600", "14400.00bps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Switches switches({12}, "08", "20", c.nominal);
+    Lines want = kNoColumnsHead;
+    Add(&want, {kNoColumnsClosing, "\r"});
+    Add(&want, Boxed("Сpедняя скоpость соединения", 24));
+    Add(&want, {c.line});
+    EXPECT_EQ(Run(c.sessions, switches), Report(want));
+  }
+}
+
+// --- The TCP/IP form ---------------------------------------------------------
+
+TEST_F(SummaryTest, TcpIpFormDifferences) {
+  // Other captions and labels, no BBS row or bars although switch 1 is on,
+  // the joined period ("" and "06": 6 hours), no speed section although
+  // switch 12 is on.
+  std::vector<Session> sessions = {
+      {kIncoming, "33600", 1024, 0, 100, "10:00", "10:36"},
+      {kOutgoing, "33600", 0, 2048, 0, "10:00", "10:54"},
+  };
+  Switches switches(kAllButSpacer, "06", "", "28800");
+  // clang-format off
+  Lines want = {
+      kTopBorder,
+      "║" + Spaces(24) + "│ Посл.│Получ.│Всего │Сp. CPS│Hа лин.│% Сесс.│% Вpемя║",
+      kSeparator,
+      "║ Всего сессий         2 │ 1.0K │ 2.0K │ 3.0K │ 100.0 │ 01:30 │100.00%│ 25.00%║",
+      "║ Входящих сессий      1 │ 1.0K │   0b │ 1.0K │ 100.0 │ 00:36 │ 50.00%│ 40.00%║",
+      "║ Исходящих сессий     1 │   0b │ 2.0K │ 2.0K │  n/a  │ 00:54 │ 50.00%│ 60.00%║",
+      "║ Пpеpванных сессий    0 │  --  │  --  │  --  │  --   │ 00:00 │  0.00%│  0.00%║",
+      kClosing,
+  };
+  // clang-format on
+  Add(&want, Boxed("Общая гистогpамма по вpемени", 24));
+  Add(&want, {kAxis, "        Общая занятость│" + Rep("█", 10) + "  25.00%",
+              "       Входящих сессий │" + Rep("▒", 16) + "  40.00%",
+              "      Исходящих сессий │" + Rep("▓", 24) + "  60.00%", kScale,
+              kScaleCaption});
+  Add(&want, Boxed("Суммаpная гистогpамма по сессиям", 22));
+  Add(&want, {kAxis, "     Пpеpванных сессий │   0.00%",
+              "       Входящих сессий │" + Rep("▒", 20) + "  50.00%",
+              "      Исходящих сессий │" + Rep("▓", 20) + "  50.00%", kScale,
+              kScaleCaption});
+  EXPECT_EQ(Run(sessions, switches, 0, /*tcpip_form=*/true), Report(want));
+  EXPECT_EQ(switches[12], 0);
+}
+
+// --- Switch 12 and the open failures -----------------------------------------
+
+TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
+  struct Case {
+    bool tcpip_form;
+    int32_t line_kind;
+    bool work_exists;
+    int32_t result;
+    uint8_t switch12;
+  } cases[] = {
+      {false, 0, true, 21, 1},       {false, 0, false, 96, 1},
+      {false, kJoined, true, 21, 0}, {false, kTcpIp, true, 21, 0},
+      {false, kTcpIp, false, 96, 0}, {true, 0, true, 21, 0},
+      {true, 0, false, 96, 0},       {true, kJoined, true, 21, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "form " << (c.tcpip_form ? "I" : "") << " kind "
+                 << c.line_kind << " work " << c.work_exists);
+    Switches switches({0, 12}, "08", "20", "28800");
+    switches[200] = 0xEE;  // somewhere inside the nominal speed's field
+    Switches before = switches;
+    dir_.Write("work.txt", "");
+    ReportRequest request =
+        kavmir_test::Request(dir_, c.work_exists ? "work.txt" : "missing.txt",
+                             "report.txt", c.line_kind);
+    auto fn =
+        c.tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn(&request, switches.data()), c.result);
+    EXPECT_EQ(switches[12], c.switch12);
+    before[12] = c.switch12;
+    EXPECT_EQ(switches.bytes(), before.bytes());  // nothing else written
+  }
+}
+
+TEST_F(SummaryTest, FailedOpens) {
+  for (bool tcpip_form : {false, true}) {
+    SCOPED_TRACE(tcpip_form ? "TCP/IP form" : "dial-up form");
+    auto fn =
+        tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
+    ASSERT_NE(fn, nullptr);
+    Switches switches(kAllButSpacer, "08", "20", "28800");
+    dir_.Write("work.txt", WorkFileOf({{kIncoming, "", 1, 2, 3, "", ""}}));
+
+    // The work file is opened first: without it nothing is written.
+    ReportRequest no_work =
+        kavmir_test::Request(dir_, "missing.txt", "report.txt");
+    EXPECT_EQ(fn(&no_work, switches.data()), 96);
+    EXPECT_EQ(dir_.Read("report.txt").value(), kOldReport);
+
+    // Without a report the work file is closed again, and no report made.
+    ReportRequest no_report =
+        kavmir_test::Request(dir_, "work.txt", "missing.txt");
+    EXPECT_EQ(fn(&no_report, switches.data()), 48);
+    EXPECT_FALSE(dir_.Exists("missing.txt"));
+
+    // Both closed: the next call opens both again.
+    ReportRequest fine = kavmir_test::Request(dir_, "work.txt", "report.txt");
+    EXPECT_EQ(fn(&fine, switches.data()), 21);
+    dir_.Write("report.txt", kOldReport);
+  }
+}
+
+}  // namespace
