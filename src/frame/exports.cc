@@ -11,6 +11,8 @@
 #include "frame/call_files.h"
 #include "kavmir/kavmir.h"
 #include "page/names.h"
+#include "reports/occupancy/busy_histogram.h"
+#include "reports/occupancy/lines_table.h"
 #include "textfile/short_text.h"
 
 namespace kavmir {
@@ -69,5 +71,18 @@ KAVMIR_EXPORT void KAVMIR_CALL _stNma(uint8_t* buffer, int32_t number) {
 // --- Line summaries ---------------------------------------------------------
 
 // --- Line occupancy ---------------------------------------------------------
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeBusyHistogram(const ReportRequest* request,
+                                                    const BusyPeriod* period) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeBusyHistogram(*request, *period); });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinesTable(const ReportRequest* request,
+                                                 const LineRecord* first,
+                                                 const int32_t* count) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeLinesTable(*request, first, *count); });
+}
 
 }  // extern "C"
