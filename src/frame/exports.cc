@@ -72,8 +72,8 @@ KAVMIR_EXPORT void KAVMIR_CALL _stNma(uint8_t* buffer, int32_t number) {
 
 // --- Line occupancy ---------------------------------------------------------
 
-KAVMIR_EXPORT int32_t KAVMIR_CALL MakeBusyHistogram(const ReportRequest* request,
-                                                    const BusyPeriod* period) {
+KAVMIR_EXPORT int32_t KAVMIR_CALL
+MakeBusyHistogram(const ReportRequest* request, const BusyPeriod* period) {
   return kavmir::Guarded(
       [&] { return kavmir::MakeBusyHistogram(*request, *period); });
 }

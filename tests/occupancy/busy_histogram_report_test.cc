@@ -25,7 +25,7 @@ using kavmir_test::TempDir;
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
-// --- Expected charts ---------------------------------------------------------------
+// --- Expected charts ---------------------------------------------------------
 
 // The 15 lines of a chart: bar characters of rows 12 down to 1, the three
 // totals as 17-character numbers, the axis and the hour label line.
@@ -68,20 +68,22 @@ const std::string kZero = Spaces(16) + "0";
 const std::string kNoOccupancy = Spaces(13) + "0.00";
 
 // StartHour 23, HourCount 7: 8 steps of 6 characters, ticks every 3.
-const std::string kAxis23For7 = "                 0% ┼" + Rep("──┬──┬", 7) + "──┬──┐";
-const std::string kLabels23For7 = Spaces(20) + "23" + Spaces(4) +
-                                  "0     1     2     3     4     5     6     7" +
-                                  Spaces(8);
-const Expected kEmpty23For7 = {SameBars(Spaces(48)), kNoOccupancy, kZero,
-                               kZero, kAxis23For7, kLabels23For7};
+const std::string kAxis23For7 =
+    "                 0% ┼" + Rep("──┬──┬", 7) + "──┬──┐";
+const std::string kLabels23For7 =
+    Spaces(20) + "23" + Spaces(4) +
+    "0     1     2     3     4     5     6     7" + Spaces(8);
+const Expected kEmpty23For7 = {SameBars(Spaces(48)), kNoOccupancy, kZero, kZero,
+                               kAxis23For7,          kLabels23For7};
 
 // HourCount 1 from 10:00: one step of 48 characters, ticks every 4. The
 // label 10 takes no space off the end of the line, 11 does.
-const std::string kAxisOneHour = "                 0% ┼" + Rep("───┬", 11) + "───┐";
+const std::string kAxisOneHour =
+    "                 0% ┼" + Rep("───┬", 11) + "───┐";
 const std::string kLabelsFrom10For1 =
     Spaces(20) + "10" + Spaces(46) + "11" + " ";
 
-// --- Work files --------------------------------------------------------------------
+// --- Work files --------------------------------------------------------------
 
 constexpr std::int32_t kDialUp = 0x2000;  // an outgoing modem session
 constexpr std::int32_t kTcpIp = 0x20000;
@@ -101,9 +103,8 @@ std::string SessionFile(const std::vector<Session>& sessions) {
     for (const std::string& line :
          {std::to_string(s.flags), std::string("2:5020/1"), std::string(),
           std::string(), std::string(), std::string(), std::string("33600"),
-          std::to_string(s.sent), std::to_string(s.received),
-          std::string("0"), "Sun 13.12.26" + s.start,
-          "Sun 13.12.26" + s.end}) {
+          std::to_string(s.sent), std::to_string(s.received), std::string("0"),
+          "Sun 13.12.26" + s.start, "Sun 13.12.26" + s.end}) {
       text += line + "\r\n";
     }
   }
@@ -123,7 +124,7 @@ const Expected kFirstDialUpChart = {
     kAxisOneHour,
     kLabelsFrom10For1};
 
-// --- Charts ------------------------------------------------------------------------
+// --- Charts ------------------------------------------------------------------
 
 class BusyHistogramTest : public ::testing::Test {
  protected:
@@ -132,8 +133,7 @@ class BusyHistogramTest : public ::testing::Test {
   void SetUp() override { dir_.Write("report.txt", kOldReport); }
 
   std::int32_t Run(const std::string& work, std::int32_t start_hour,
-                   std::int32_t hour_count,
-                   const char* report = "report.txt") {
+                   std::int32_t hour_count, const char* report = "report.txt") {
     dir_.Write("work.txt", work);
     ReportRequest request = kavmir_test::Request(dir_, "work.txt", report);
     BusyPeriod period{start_hour, hour_count};
@@ -168,20 +168,20 @@ TEST_F(BusyHistogramTest, EightMinuteColumnsShowPartialHeights) {
   // HourCount 9: 12 steps of 4 characters, 8-minute columns. Column 1
   // has 3 busy minutes (positions 1 to 3; position 0 is not counted): 5
   // rows; column 2 has one (position 10): 1 row.
-  EXPECT_EQ(Run(SessionFile({{kDialUp, "10:00", "10:03"},
-                             {kDialUp, "10:10", "10:10"}}),
+  EXPECT_EQ(Run(SessionFile(
+                    {{kDialUp, "10:00", "10:03"}, {kDialUp, "10:10", "10:10"}}),
                 10, 9),
             21);
   std::vector<std::string> bars = SameBars(Spaces(48));
   for (std::size_t row = 2; row <= 5; ++row) bars[12 - row] = "▌" + Spaces(47);
   bars[11] = "█" + Spaces(47);
-  EXPECT_EQ(Appended(),
-            Chart({bars, Spaces(13) + "0.56",  // 3 minutes of 540
-                   Spaces(16) + "2", kZero,
-                   "                 0% ┼" + Rep("─┬─┬", 11) + "─┬─┐",
-                   Spaces(20) +
-                       "10  11  12  13  14  15  16  17  18  19  20  21  22" +
-                       Spaces(12)}));
+  EXPECT_EQ(
+      Appended(),
+      Chart({bars, Spaces(13) + "0.56",  // 3 minutes of 540
+             Spaces(16) + "2", kZero,
+             "                 0% ┼" + Rep("─┬─┬", 11) + "─┬─┐",
+             Spaces(20) + "10  11  12  13  14  15  16  17  18  19  20  21  22" +
+                 Spaces(12)}));
 }
 
 TEST_F(BusyHistogramTest, TwoHourModeBarsSpanTheAxis) {
@@ -191,13 +191,13 @@ TEST_F(BusyHistogramTest, TwoHourModeBarsSpanTheAxis) {
   EXPECT_EQ(Run(SessionFile({{kTcpIp, "00:00", "23:59"}}), 0, 24), 21);
   std::vector<std::string> bars = SameBars(Rep("█", 48));
   bars[0] = Rep("█", 47) + "▌";
-  EXPECT_EQ(Appended(),
-            Chart({bars, Spaces(12) + "99.93",  // 1439 minutes of 1440
-                   Spaces(16) + "1", kZero,
-                   "                 0% ┼" + Rep("─┬─┬", 11) + "─┬─┐",
-                   Spaces(20) +
-                       "0   2   4   6   8   10  12  14  16  18  20  22  24" +
-                       Spaces(12)}));
+  EXPECT_EQ(
+      Appended(),
+      Chart({bars, Spaces(12) + "99.93",  // 1439 minutes of 1440
+             Spaces(16) + "1", kZero,
+             "                 0% ┼" + Rep("─┬─┬", 11) + "─┬─┐",
+             Spaces(20) + "0   2   4   6   8   10  12  14  16  18  20  22  24" +
+                 Spaces(12)}));
 }
 
 TEST_F(BusyHistogramTest, HourCountOutsideTheRangeIsHeldToIt) {
@@ -205,9 +205,8 @@ TEST_F(BusyHistogramTest, HourCountOutsideTheRangeIsHeldToIt) {
   for (std::int32_t hour_count : {0, -5, kMin32}) {
     dir_.Write("report.txt", kOldReport);
     EXPECT_EQ(Run("", 10, hour_count), 21);
-    EXPECT_EQ(Appended(),
-              Chart({SameBars(Spaces(48)), kNoOccupancy, kZero, kZero,
-                     kAxisOneHour, kLabelsFrom10For1}))
+    EXPECT_EQ(Appended(), Chart({SameBars(Spaces(48)), kNoOccupancy, kZero,
+                                 kZero, kAxisOneHour, kLabelsFrom10For1}))
         << hour_count;
   }
 }
@@ -220,8 +219,8 @@ TEST_F(BusyHistogramTest, OddPeriodsAndStampsFinishWithAWholeChart) {
                    {0, "", ""}});
   struct Case {
     std::int32_t start_hour, hour_count;
-  } cases[] = {{kMin32, 1},  {kMax32, 48}, {-5, 17},   {23, kMax32},
-               {100, 0},     {0, 4},       {kMax32, kMin32}};
+  } cases[] = {{kMin32, 1}, {kMax32, 48}, {-5, 17},        {23, kMax32},
+               {100, 0},    {0, 4},       {kMax32, kMin32}};
   for (const Case& c : cases) {
     dir_.Write("report.txt", kOldReport);
     EXPECT_EQ(Run(work, c.start_hour, c.hour_count), 21);

@@ -28,15 +28,15 @@ constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
 // Frame lines: columns of 3, 35, 6 and 30 characters, 79 in all, so no
 // line is indented.
-const std::string kTopBorder = "╔═══╤" + Rep("═", 35) + "╤" + Rep("═", 6) +
-                               "╤" + Rep("═", 30) + "╗";
+const std::string kTopBorder =
+    "╔═══╤" + Rep("═", 35) + "╤" + Rep("═", 6) + "╤" + Rep("═", 30) + "╗";
 const std::string kCaptionRow =
-    "║ # │             Имя линии             │Вpемя │             Даты             ║";
-const std::string kSeparatorRow = "╟" + Rep("─", 3) + "┼" + Rep("─", 35) +
-                                  "┼" + Rep("─", 6) + "┼" + Rep("─", 30) +
-                                  "╢";
-const std::string kClosingRow = "╚" + Rep("═", 3) + "╧" + Rep("═", 35) +
-                                "╧" + Rep("═", 6) + "╧" + Rep("═", 30) + "╝";
+    "║ # │             Имя линии             │Вpемя │             Даты         "
+    "    ║";
+const std::string kSeparatorRow = "╟" + Rep("─", 3) + "┼" + Rep("─", 35) + "┼" +
+                                  Rep("─", 6) + "┼" + Rep("─", 30) + "╢";
+const std::string kClosingRow = "╚" + Rep("═", 3) + "╧" + Rep("═", 35) + "╧" +
+                                Rep("═", 6) + "╧" + Rep("═", 30) + "╝";
 
 // One data row from its four cells, each given at its full width.
 std::string Row(const std::string& number, const std::string& name,
@@ -84,8 +84,7 @@ class LinesTableTest : public ::testing::Test {
     platform_.today = {2026, 12, 13};
   }
 
-  std::int32_t Run(const std::vector<LineRecord>& records,
-                   std::int32_t count) {
+  std::int32_t Run(const std::vector<LineRecord>& records, std::int32_t count) {
     ReportRequest request = kavmir_test::Request(dir_, "unused", "report.txt");
     return MakeLinesTable(request, records.data(), count);
   }
@@ -146,21 +145,20 @@ TEST_F(LinesTableTest, CellsArePaddedAndCut) {
       Line("Линия 1", 0, "23", "07"),
       // 40 characters: the cell keeps a space and the first 34.
       Line("0123456789012345678901234567890123456789", 0, "8", "7"),
-      Line("", 0, "", ""),
-      Line("Fax", 0, "9", "")};
+      Line("", 0, "", ""), Line("Fax", 0, "9", "")};
   // A length byte above 2 reads only the two characters the field holds.
   records.push_back(Line("Modem", 0, "12", "34"));
   records.back().FromHour[0] = 200;
   records.back().ToHour[0] = 3;
 
   EXPECT_EQ(Run(records), 21);
-  EXPECT_EQ(Appended(),
-            Table({Row(" 1 ", " Линия 1" + Spaces(27), " 23-07", dates),
-                   Row(" 2 ", " 0123456789012345678901234567890123", "   8-7",
-                       dates),
-                   Row(" 3 ", Spaces(35), "     -", dates),
-                   Row(" 4 ", " Fax" + Spaces(31), "    9-", dates),
-                   Row(" 5 ", " Modem" + Spaces(29), " 12-34", dates)}));
+  EXPECT_EQ(
+      Appended(),
+      Table({Row(" 1 ", " Линия 1" + Spaces(27), " 23-07", dates),
+             Row(" 2 ", " 0123456789012345678901234567890123", "   8-7", dates),
+             Row(" 3 ", Spaces(35), "     -", dates),
+             Row(" 4 ", " Fax" + Spaces(31), "    9-", dates),
+             Row(" 5 ", " Modem" + Spaces(29), " 12-34", dates)}));
 }
 
 TEST_F(LinesTableTest, RowNumbersFromOneHundredShowTwoDigits) {
@@ -169,9 +167,8 @@ TEST_F(LinesTableTest, RowNumbersFromOneHundredShowTwoDigits) {
   std::string appended = Appended();
   // Lines 1 to 3 are the head; row i is line 3 + i.
   std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = appended.find("\r\n", at)) !=
-                                std::string::npos;
-       at = end + 2) {
+  for (std::size_t at = 0, end;
+       (end = appended.find("\r\n", at)) != std::string::npos; at = end + 2) {
     lines.push_back(appended.substr(at, end - at));
   }
   ASSERT_EQ(lines.size(), 104u);
@@ -191,13 +188,12 @@ TEST_F(LinesTableTest, DaysBackAtTheEndsOfTheRangeFinishQuickly) {
             std::chrono::seconds(1));
   // 4 June of the year -5877584 and 23 June of 5881637 (proleptic
   // Gregorian); the cells are cut to 30 characters.
-  EXPECT_EQ(Appended(),
-            Table({Row(" 1 ", " Old" + Spaces(31), "   0-1",
-                       " 4-Jun--5877584 - 5-Jun--58775"),
-                   Row(" 2 ", " New" + Spaces(31), "   0-1",
-                       " 23-Jun-5881637 - 24-Jun-58816"),
-                   Row(" 3 ", " Now" + Spaces(31), "   0-1",
-                       " 13-Dec-2026 - 14-Dec-2026" + Spaces(4))}));
+  EXPECT_EQ(Appended(), Table({Row(" 1 ", " Old" + Spaces(31), "   0-1",
+                                   " 4-Jun--5877584 - 5-Jun--58775"),
+                               Row(" 2 ", " New" + Spaces(31), "   0-1",
+                                   " 23-Jun-5881637 - 24-Jun-58816"),
+                               Row(" 3 ", " Now" + Spaces(31), "   0-1",
+                                   " 13-Dec-2026 - 14-Dec-2026" + Spaces(4))}));
 }
 
 TEST_F(LinesTableTest, MissingReportGives48AndIsNotCreated) {

@@ -42,7 +42,7 @@ constexpr std::string_view kBothColumns = "█"_cp866;
 constexpr std::string_view kLeftColumn = "▌"_cp866;
 constexpr std::string_view kRightColumn = "▐"_cp866;
 
-// --- Reading -------------------------------------------------------------------
+// --- Reading -----------------------------------------------------------------
 
 // Positions are 64 bits wide throughout. Hours and minutes come from
 // two-character texts (-9..99 at most, whatever the text holds) and
@@ -95,7 +95,7 @@ std::int32_t HoldTo32Bits(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp(value, kLowest, kHighest));
 }
 
-// --- Bars ----------------------------------------------------------------------
+// --- Bars --------------------------------------------------------------------
 
 std::int32_t TickStepFor(std::int32_t unit_width) {
   switch (unit_width) {
@@ -120,14 +120,14 @@ std::int32_t TickStepFor(std::int32_t unit_width) {
 // `width`: the share in percent rounded, then its twelfths rounded, both
 // halves to even.
 std::int32_t BarHeight(std::int32_t busy, std::int64_t width) {
-  const std::int32_t share = RoundHalfEven(
-      static_cast<double>(busy) / static_cast<double>(width) * 100.0);
+  const std::int32_t share = RoundHalfEven(static_cast<double>(busy) /
+                                           static_cast<double>(width) * 100.0);
   const std::int32_t height =
       RoundHalfEven(static_cast<double>(share) * 12.0 / 100.0);
   return std::clamp(height, 0, kBarRows);
 }
 
-// --- Lines ---------------------------------------------------------------------
+// --- Lines -------------------------------------------------------------------
 
 ShortText OccupancyText(const BusyChart& chart) {
   const double occupancy =
@@ -222,7 +222,7 @@ ShortText HourLabelLine(std::int32_t start_hour, const BusyLayout& layout) {
 
 }  // namespace
 
-// --- The steps -------------------------------------------------------------------
+// --- The steps ---------------------------------------------------------------
 
 BusyLayout ComputeBusyLayout(std::int32_t hour_count) {
   BusyLayout layout;
@@ -280,9 +280,8 @@ void ReadBusySessions(TextFile& work, std::int32_t start_hour,
   while (!work.AtEndOfData()) {
     chart.session_total = WrapAdd(chart.session_total, 1);
     const SessionRecord record = ReadSessionRecord(work, SessionLayout::kPlain);
-    chart.traffic_total =
-        WrapAdd(chart.traffic_total,
-                WrapAdd(record.bytes_sent, record.bytes_received));
+    chart.traffic_total = WrapAdd(
+        chart.traffic_total, WrapAdd(record.bytes_sent, record.bytes_received));
     chart.online_total = AddDurations(
         chart.online_total.view(),
         ClockDifference(record.StartClock().view(), record.EndClock().view())
@@ -298,7 +297,8 @@ void ReadBusySessions(TextFile& work, std::int32_t start_hour,
       std::int64_t end_hour_on = end.hour;
       if (start_hour_on < start_hour) start_hour_on += 24;
       if (end_hour_on < start_hour) end_hour_on += 24;
-      const std::int64_t first = (start_hour_on - start_hour) * 60 + start.minute;
+      const std::int64_t first =
+          (start_hour_on - start_hour) * 60 + start.minute;
       const std::int64_t last = (end_hour_on - start_hour) * 60 + end.minute;
       MarkMinutes(chart, first, last, 1);
       // A TCP/IP session as the last record: the bars reach its last
@@ -310,14 +310,16 @@ void ReadBusySessions(TextFile& work, std::int32_t start_hour,
     }
 
     if (dial_up.seen) {
-      dial_up.start_shift += 60 * HoursForward(dial_up.prev_end_hour, start.hour);
+      dial_up.start_shift +=
+          60 * HoursForward(dial_up.prev_end_hour, start.hour);
       dial_up.end_shift += 60 * HoursForward(dial_up.prev_end_hour, end.hour);
     } else {
       dial_up.end_shift = 60 * HoursForward(start.hour, end.hour);
     }
     // The gap since the previous dial-up session is cleared, TCP/IP marks
     // in it included; then the session itself is marked.
-    MarkMinutes(chart, dial_up.next_free, dial_up.start_shift + start.minute, 0);
+    MarkMinutes(chart, dial_up.next_free, dial_up.start_shift + start.minute,
+                0);
     dial_up.next_free = dial_up.start_shift + start.minute;
     dial_up.start_shift += 60 * HoursForward(start.hour, end.hour);
     MarkMinutes(chart, dial_up.next_free, dial_up.end_shift + end.minute, 1);
@@ -341,8 +343,8 @@ void BuildBusyBars(BusyChart& chart) {
   for (std::size_t column = 0; column < static_cast<std::size_t>(kBarColumns);
        ++column) {
     std::int32_t busy = 0;
-    const std::int64_t last = std::min<std::int64_t>(position + width,
-                                                     kMinuteMapSize - 1);
+    const std::int64_t last =
+        std::min<std::int64_t>(position + width, kMinuteMapSize - 1);
     for (std::int64_t p = position + 1; p <= last; ++p) {
       busy += chart.minute_map[static_cast<std::size_t>(p)];
     }
@@ -380,7 +382,7 @@ ShortText GroupThousands(std::int32_t value, std::uint16_t width) {
   return text;
 }
 
-// --- The chart -------------------------------------------------------------------
+// --- The chart ---------------------------------------------------------------
 
 std::int32_t MakeBusyHistogram(const ReportRequest& request,
                                const BusyPeriod& period) {

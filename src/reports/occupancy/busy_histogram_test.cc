@@ -18,7 +18,7 @@ using kavmir_test::TempDir;
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 
-// --- Layout ----------------------------------------------------------------------
+// --- Layout ------------------------------------------------------------------
 
 TEST(BusyLayoutTest, EveryHourCountFromOneToFortyEight) {
   // {first H, last H, UnitHours, TwoHourMode, UnitWidth, TickStep,
@@ -28,11 +28,11 @@ TEST(BusyLayoutTest, EveryHourCountFromOneToFortyEight) {
     std::int32_t first, last;
     BusyLayout layout;  // hour_count is filled in per H
   } rows[] = {
-      {1, 1, {0, 1, 48, 4, 1, false}},     {2, 2, {0, 2, 24, 2, 2, false}},
-      {3, 3, {0, 3, 16, 2, 2, false}},     {4, 4, {0, 4, 12, 2, 2, false}},
-      {5, 6, {0, 6, 8, 2, 4, false}},      {7, 8, {0, 8, 6, 3, 6, false}},
-      {9, 12, {0, 12, 4, 2, 8, false}},    {13, 16, {0, 16, 3, 3, 10, false}},
-      {17, 24, {0, 12, 4, 2, 15, true}},   {25, 48, {0, 24, 2, 2, 30, true}},
+      {1, 1, {0, 1, 48, 4, 1, false}},   {2, 2, {0, 2, 24, 2, 2, false}},
+      {3, 3, {0, 3, 16, 2, 2, false}},   {4, 4, {0, 4, 12, 2, 2, false}},
+      {5, 6, {0, 6, 8, 2, 4, false}},    {7, 8, {0, 8, 6, 3, 6, false}},
+      {9, 12, {0, 12, 4, 2, 8, false}},  {13, 16, {0, 16, 3, 3, 10, false}},
+      {17, 24, {0, 12, 4, 2, 15, true}}, {25, 48, {0, 24, 2, 2, 30, true}},
   };
   int checked = 0;
   for (const Row& row : rows) {
@@ -55,7 +55,7 @@ TEST(BusyLayoutTest, HourCountsOutsideTheRangeAreHeldToItsEnds) {
   }
 }
 
-// --- Minute map ------------------------------------------------------------------
+// --- Minute map --------------------------------------------------------------
 
 // The runs of 1s in the map as {first, last} pairs.
 std::vector<std::pair<int, int>> BusyRuns(const BusyChart& chart) {
@@ -100,7 +100,7 @@ TEST(MarkMinutesTest, OnlyThePartInsideTheMapIsSet) {
   EXPECT_EQ(BusyRuns(chart), (Runs{{0, 4}, {10, 20}}));
 }
 
-// --- Reading sessions --------------------------------------------------------------
+// --- Reading sessions --------------------------------------------------------
 
 constexpr std::int32_t kDialUp = 0x100;  // an incoming modem session
 constexpr std::int32_t kTcpIp = 0x20000;
@@ -129,16 +129,15 @@ std::string SessionFile(const std::vector<Session>& sessions) {
     for (const std::string& line :
          {std::to_string(s.flags), std::string("2:5020/1"), std::string(),
           std::string(), std::string(), std::string(), std::string("33600"),
-          std::to_string(s.sent), std::to_string(s.received),
-          std::string("0"), s.start, s.end}) {
+          std::to_string(s.sent), std::to_string(s.received), std::string("0"),
+          s.start, s.end}) {
       text += line + "\r\n";
     }
   }
   return text;
 }
 
-BusyChart Read(const std::vector<Session>& sessions,
-               std::int32_t start_hour) {
+BusyChart Read(const std::vector<Session>& sessions, std::int32_t start_hour) {
   TempDir dir;
   dir.Write("work.txt", SessionFile(sessions));
   TextFile work;
@@ -149,9 +148,8 @@ BusyChart Read(const std::vector<Session>& sessions,
 }
 
 TEST(ReadBusySessionsTest, FirstDialUpSessionSetsTheOrigin) {
-  BusyChart chart = Read({{kDialUp, Stamp("10:50"), Stamp("11:05"), 1000000,
-                           48576}},
-                         10);
+  BusyChart chart =
+      Read({{kDialUp, Stamp("10:50"), Stamp("11:05"), 1000000, 48576}}, 10);
   EXPECT_EQ(BusyRuns(chart), (Runs{{50, 65}}));  // 0..49 stay 0
   EXPECT_EQ(chart.chart_end, 65);
   EXPECT_EQ(chart.session_total, 1);
@@ -241,7 +239,7 @@ TEST(ReadBusySessionsTest, StartHoursAtTheEndsOfTheRangeMarkNothing) {
   EXPECT_EQ(chart.chart_end, 0);
 }
 
-// --- Bars ------------------------------------------------------------------------
+// --- Bars --------------------------------------------------------------------
 
 // Bar heights of the columns 1..n.
 std::vector<int> Heights(const BusyChart& chart, int n) {
@@ -277,9 +275,8 @@ TEST(BuildBusyBarsTest, HeightsByBusyMinutes) {
 
   chart = StaircaseChart(16, 17);
   BuildBusyBars(chart);
-  EXPECT_EQ(Heights(chart, 18),
-            (std::vector<int>{0, 1, 1, 2, 3, 4, 5, 5, 6, 7, 7, 8, 9, 10, 11,
-                              11, 12, 0}));
+  EXPECT_EQ(Heights(chart, 18), (std::vector<int>{0, 1, 1, 2, 3, 4, 5, 5, 6, 7,
+                                                  7, 8, 9, 10, 11, 11, 12, 0}));
 }
 
 TEST(BuildBusyBarsTest, ColumnsRunUpToChartEnd) {
@@ -326,7 +323,7 @@ TEST(BuildBusyBarsTest, GridAndMapEndsAreKept) {
   EXPECT_EQ(Heights(chart, kBarColumns), want);
 }
 
-// --- GroupThousands --------------------------------------------------------------
+// --- GroupThousands ----------------------------------------------------------
 
 TEST(GroupThousandsTest, CommasBetweenGroupsOfThreeDigits) {
   struct Case {

@@ -20,9 +20,11 @@ namespace {
 // Captions, each as wide as its column; the frame is 79 characters wide, so
 // every line of the table stands at the margin.
 constexpr std::string_view kNumberCaption = " # ";
-constexpr std::string_view kNameCaption = "             Имя линии             "_cp866;
+constexpr std::string_view kNameCaption =
+    "             Имя линии             "_cp866;
 constexpr std::string_view kHoursCaption = "Вpемя "_cp866;
-constexpr std::string_view kDatesCaption = "             Даты             "_cp866;
+constexpr std::string_view kDatesCaption =
+    "             Даты             "_cp866;
 
 constexpr std::size_t kNumberWidth = kNumberCaption.size();  // 3
 constexpr std::size_t kNameWidth = kNameCaption.size();      // 35
@@ -48,7 +50,7 @@ constexpr std::array<std::string_view, 12> kMonthTexts = {
 
 constexpr std::int64_t kDaysPer400Years = 146097;
 
-// --- Calendar ------------------------------------------------------------------
+// --- Calendar ----------------------------------------------------------------
 
 bool IsLeapYear(std::int64_t year) {
   // A remainder of 0 means the same for negative years, so the rule holds
@@ -68,7 +70,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// --- Cells ---------------------------------------------------------------------
+// --- Cells -------------------------------------------------------------------
 
 // A space and the row number, padded or cut to 3 (row 100 shows " 10").
 ShortText NumberCell(std::int64_t number) {
@@ -113,10 +115,9 @@ ShortText DatesCell(const CalendarDate& first, const CalendarDate& second) {
 // host's record needs no alignment.
 std::int32_t ReadDaysBack(const std::uint8_t* record) {
   const std::uint8_t* field = record + kDaysBackOffset;
-  std::uint32_t value = std::uint32_t{field[0]} |
-                        (std::uint32_t{field[1]} << 8) |
-                        (std::uint32_t{field[2]} << 16) |
-                        (std::uint32_t{field[3]} << 24);
+  std::uint32_t value =
+      std::uint32_t{field[0]} | (std::uint32_t{field[1]} << 8) |
+      (std::uint32_t{field[2]} << 16) | (std::uint32_t{field[3]} << 24);
   return static_cast<std::int32_t>(value);
 }
 
@@ -127,19 +128,18 @@ ShortText BuildLineRow(const std::uint8_t* record, std::int64_t number,
   return RowBuilder()
       .AddCell(NumberCell(number).view())
       .AddCell(NameCell(ShortText::FromField(record + kLineNameOffset)).view())
-      .AddCell(HoursCell(
-                   ShortText::FromField(record + kFromHourOffset,
-                                        kHourFieldSize),
-                   ShortText::FromField(record + kToHourOffset,
-                                        kHourFieldSize))
-                   .view())
+      .AddCell(
+          HoursCell(
+              ShortText::FromField(record + kFromHourOffset, kHourFieldSize),
+              ShortText::FromField(record + kToHourOffset, kHourFieldSize))
+              .view())
       .AddCell(DatesCell(first, second).view())
       .Finish();
 }
 
 }  // namespace
 
-// --- Dates -----------------------------------------------------------------------
+// --- Dates -------------------------------------------------------------------
 
 CalendarDate ShiftDate(const CalendarDate& date, std::int64_t back,
                        std::int64_t forward) {
@@ -185,17 +185,19 @@ CalendarDate ShiftDate(const CalendarDate& date, std::int64_t back,
 ShortText FormatDate(std::int32_t day, std::int32_t month, std::int64_t year) {
   constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t kHighest = std::numeric_limits<std::int32_t>::max();
-  std::int64_t shown = year < kLowest ? kLowest : year > kHighest ? kHighest
-                                                                  : year;
-  std::size_t month_index =
-      month < 1 ? 0 : month > 12 ? 11 : static_cast<std::size_t>(month - 1);
+  std::int64_t shown = year < kLowest    ? kLowest
+                       : year > kHighest ? kHighest
+                                         : year;
+  std::size_t month_index = month < 1    ? 0
+                            : month > 12 ? 11
+                                         : static_cast<std::size_t>(month - 1);
   ShortText text = FormatInteger(day, 0);
   text.Append(kMonthTexts[month_index]);
   text.Append(FormatInteger(static_cast<std::int32_t>(shown), 0).view());
   return text;
 }
 
-// --- The table -------------------------------------------------------------------
+// --- The table ---------------------------------------------------------------
 
 std::int32_t MakeLinesTable(const ReportRequest& request,
                             const LineRecord* first, std::int32_t count) {

@@ -49,8 +49,8 @@ TEST(ShiftDateTest, WalksMonthsAndYears) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ShiftDate(c.date, c.back, c.forward), c.want)
-        << c.date.year << "-" << c.date.month << "-" << c.date.day
-        << " back " << c.back << " forward " << c.forward;
+        << c.date.year << "-" << c.date.month << "-" << c.date.day << " back "
+        << c.back << " forward " << c.forward;
   }
 }
 
