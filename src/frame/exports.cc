@@ -15,6 +15,8 @@
 #include "reports/links/link_histogram.h"
 #include "reports/links/link_table.h"
 #include "reports/links/transfer_table.h"
+#include "reports/occupancy/busy_histogram.h"
+#include "reports/occupancy/lines_table.h"
 #include "reports/session/detail_table.h"
 #include "reports/summary/summary_table.h"
 #include "textfile/short_text.h"
@@ -144,5 +146,18 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTable(const ReportRequest* request,
 }
 
 // --- Line occupancy ---------------------------------------------------------
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL
+MakeBusyHistogram(const ReportRequest* request, const BusyPeriod* period) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeBusyHistogram(*request, *period); });
+}
+
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinesTable(const ReportRequest* request,
+                                                 const LineRecord* first,
+                                                 const int32_t* count) {
+  return kavmir::Guarded(
+      [&] { return kavmir::MakeLinesTable(*request, first, *count); });
+}
 
 }  // extern "C"

@@ -1,0 +1,232 @@
+#include "reports/occupancy/lines_table.h"
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <string_view>
+
+#include "frame/call_files.h"
+#include "page/cp866.h"
+#include "page/format.h"
+#include "page/page.h"
+#include "textfile/platform.h"
+#include "textfile/text_file.h"
+
+namespace kavmir {
+namespace {
+
+// --- Layout ------------------------------------------------------------------
+
+// Captions, each as wide as its column; the frame is 79 characters wide, so
+// every line of the table stands at the margin.
+constexpr std::string_view kNumberCaption = " # ";
+constexpr std::string_view kNameCaption =
+    "             Имя линии             "_cp866;
+constexpr std::string_view kHoursCaption = "Вpемя "_cp866;
+constexpr std::string_view kDatesCaption =
+    "             Даты             "_cp866;
+
+constexpr std::size_t kNumberWidth = kNumberCaption.size();  // 3
+constexpr std::size_t kNameWidth = kNameCaption.size();      // 35
+constexpr std::size_t kHoursWidth = kHoursCaption.size();    // 6
+constexpr std::size_t kDatesWidth = kDatesCaption.size();    // 30
+
+// The joined hour text: FromHour and "-" kept to 3 characters, then ToHour,
+// kept to 5 in all.
+constexpr std::size_t kFromHourKept = 3;
+constexpr std::size_t kHoursKept = 5;
+
+// LineRecord fields, by offset; no other byte of a record is read.
+constexpr std::size_t kLineRecordSize = KAVMIR_LINE_RECORD_SIZE;  // 1546
+constexpr std::size_t kLineNameOffset = 0;
+constexpr std::size_t kDaysBackOffset = 512;
+constexpr std::size_t kFromHourOffset = 772;
+constexpr std::size_t kToHourOffset = 775;
+constexpr std::size_t kHourFieldSize = 3;  // length byte + 2 characters
+
+constexpr std::array<std::string_view, 12> kMonthTexts = {
+    "-Jan-", "-Feb-", "-Mar-", "-Apr-", "-May-", "-Jun-",
+    "-Jul-", "-Aug-", "-Sep-", "-Oct-", "-Nov-", "-Dec-"};
+
+constexpr std::int64_t kDaysPer400Years = 146097;
+
+// --- Calendar ----------------------------------------------------------------
+
+bool IsLeapYear(std::int64_t year) {
+  // A remainder of 0 means the same for negative years, so the rule holds
+  // for the whole proleptic calendar.
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::int64_t MonthLength(std::int64_t year, std::int32_t month) {
+  constexpr std::array<std::int64_t, 12> kLengths = {31, 28, 31, 30, 31, 30,
+                                                     31, 31, 30, 31, 30, 31};
+  if (month == 2 && IsLeapYear(year)) return 29;
+  return kLengths[static_cast<std::size_t>(month - 1)];
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// --- Cells -------------------------------------------------------------------
+
+// A space and the row number, padded or cut to 3 (row 100 shows " 10").
+ShortText NumberCell(std::int64_t number) {
+  ShortText cell(" ");
+  cell.Append(FormatInteger(static_cast<std::int32_t>(number), 0).view());
+  cell.FitRight(kNumberWidth);
+  return cell;
+}
+
+// A space and the name, padded or cut to 35.
+ShortText NameCell(const ShortText& name) {
+  ShortText cell(" ");
+  cell.Append(name.view());
+  cell.FitRight(kNameWidth);
+  return cell;
+}
+
+// FromHour, "-" and ToHour, right-aligned in 6.
+ShortText HoursCell(const ShortText& from_hour, const ShortText& to_hour) {
+  ShortText cell = from_hour;
+  cell.Append("-").Truncate(kFromHourKept);
+  cell.Append(to_hour.view()).Truncate(kHoursKept);
+  cell.PadLeft(kHoursWidth);
+  cell.Truncate(kHoursWidth);
+  return cell;
+}
+
+ShortText DateText(const CalendarDate& date) {
+  return FormatDate(date.day, date.month, date.year);
+}
+
+// A space, the first date, " - " and the second date, padded or cut to 30.
+ShortText DatesCell(const CalendarDate& first, const CalendarDate& second) {
+  ShortText cell(" ");
+  cell.Append(DateText(first).view()).Append(" - ");
+  cell.Append(DateText(second).view());
+  cell.FitRight(kDatesWidth);
+  return cell;
+}
+
+// DaysBack: a 32-bit signed little-endian value, read byte by byte, so the
+// host's record needs no alignment.
+std::int32_t ReadDaysBack(const std::uint8_t* record) {
+  const std::uint8_t* field = record + kDaysBackOffset;
+  std::uint32_t value =
+      std::uint32_t{field[0]} | (std::uint32_t{field[1]} << 8) |
+      (std::uint32_t{field[2]} << 16) | (std::uint32_t{field[3]} << 24);
+  return static_cast<std::int32_t>(value);
+}
+
+ShortText BuildLineRow(const std::uint8_t* record, std::int64_t number,
+                       const CalendarDate& reference) {
+  CalendarDate first = ShiftDate(reference, ReadDaysBack(record), 0);
+  CalendarDate second = ShiftDate(first, 0, 1);
+  return RowBuilder()
+      .AddCell(NumberCell(number).view())
+      .AddCell(NameCell(ShortText::FromField(record + kLineNameOffset)).view())
+      .AddCell(
+          HoursCell(
+              ShortText::FromField(record + kFromHourOffset, kHourFieldSize),
+              ShortText::FromField(record + kToHourOffset, kHourFieldSize))
+              .view())
+      .AddCell(DatesCell(first, second).view())
+      .Finish();
+}
+
+}  // namespace
+
+// --- Dates -------------------------------------------------------------------
+
+CalendarDate ShiftDate(const CalendarDate& date, std::int64_t back,
+                       std::int64_t forward) {
+  // A month outside 1..12 counts on from the year: month 13 is January of
+  // the next year, month 0 December of the one before.
+  std::int64_t month_index = std::int64_t{date.month} - 1;
+  std::int64_t year = date.year + FloorDiv(month_index, 12);
+  std::int32_t month =
+      static_cast<std::int32_t>(month_index - 12 * FloorDiv(month_index, 12)) +
+      1;
+  std::int64_t day = std::int64_t{date.day} - back + forward;
+
+  // Every 400 years hold the same 146097 days, so a day count moved by a
+  // whole cycle and the year moved by 400 name the same day. This leaves
+  // day within (-146097, 146097] and at most some 4800 months to walk.
+  if (day <= -kDaysPer400Years) {
+    std::int64_t cycles = -day / kDaysPer400Years;
+    day += cycles * kDaysPer400Years;
+    year -= 400 * cycles;
+  } else if (day > kDaysPer400Years) {
+    std::int64_t cycles = (day - 1) / kDaysPer400Years;
+    day -= cycles * kDaysPer400Years;
+    year += 400 * cycles;
+  }
+
+  while (day <= 0) {
+    if (--month < 1) {
+      month = 12;
+      --year;
+    }
+    day += MonthLength(year, month);
+  }
+  while (day > MonthLength(year, month)) {
+    day -= MonthLength(year, month);
+    if (++month > 12) {
+      month = 1;
+      ++year;
+    }
+  }
+  return CalendarDate{year, month, static_cast<std::int32_t>(day)};
+}
+
+ShortText FormatDate(std::int32_t day, std::int32_t month, std::int64_t year) {
+  constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHighest = std::numeric_limits<std::int32_t>::max();
+  std::int64_t shown = year < kLowest    ? kLowest
+                       : year > kHighest ? kHighest
+                                         : year;
+  std::size_t month_index = month < 1    ? 0
+                            : month > 12 ? 11
+                                         : static_cast<std::size_t>(month - 1);
+  ShortText text = FormatInteger(day, 0);
+  text.Append(kMonthTexts[month_index]);
+  text.Append(FormatInteger(static_cast<std::int32_t>(shown), 0).view());
+  return text;
+}
+
+// --- The table ---------------------------------------------------------------
+
+std::int32_t MakeLinesTable(const ReportRequest& request,
+                            const LineRecord* first, std::int32_t count) {
+  CallFiles files(request);
+  if (std::int32_t opened = files.OpenReport(); opened != kOpened) {
+    return opened;
+  }
+  TextFile& report = files.report();
+
+  const TableFrame frame = BuildTableFrame(
+      {kNumberCaption, kNameCaption, kHoursCaption, kDatesCaption});
+  WriteTableHead(report, frame);
+
+  // The local date, once per call: every row counts from the same day.
+  const platform::LocalDate today = platform::CurrentPlatform()->Today();
+  const CalendarDate reference{today.year, today.month, today.day};
+
+  // Records lie back to back. The pointer steps on one record at a time,
+  // and only while another row follows, so it never leaves the host's
+  // array and no offset (i - 1) * 1546 is ever formed. The row number is
+  // 64 bits wide so that a count of 2147483647 ends the loop cleanly.
+  const auto* record = reinterpret_cast<const std::uint8_t*>(first);
+  for (std::int64_t number = 1; number <= count; ++number) {
+    WriteCentred(report, BuildLineRow(record, number, reference).view());
+    if (number < count) record += kLineRecordSize;
+  }
+
+  WriteCentred(report, frame.closing_row.view());
+  return files.Finish();
+}
+
+}  // namespace kavmir
