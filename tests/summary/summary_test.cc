@@ -270,6 +270,31 @@ TEST_F(SummaryTest, JoinedLineRunsPastADay) {
   EXPECT_EQ(switches[12], 0);
 }
 
+TEST_F(SummaryTest, OutgoingBarOfAnIncomingAbortedSession) {
+  // The only session is incoming and aborted: nothing is left for the
+  // outgoing bar, which therefore shows no block (counting the session out
+  // once as incoming and once more as aborted must not make it "present").
+  std::vector<Session> sessions = {
+      {kIncoming | kAborted, "33600", 0, 0, 0, "10:00", "10:30"},
+  };
+  Switches switches({0, 3, 10}, "08", "20", "");
+  // clang-format off
+  Lines want = {
+      Spaces(27) + "╔" + Rep("═", 24) + "╗",
+      Spaces(27) + "║" + Spaces(24) + "║",
+      Spaces(27) + "╟" + Rep("─", 24) + "╢",
+      Spaces(27) + "║ Всего сессий         1 ║",
+      Spaces(27) + "║ Исходящих звонков    0 ║",
+      Spaces(27) + "╚" + Rep("═", 24) + "╝",
+  };
+  // clang-format on
+  Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
+  // 30 of 720 minutes: 1.67 blocks, 4.17 %.
+  Add(&want, {kAxis, "        Общая загpузка │" + Rep("█", 2) + "   4.17%",
+              "      Исходящих сессий │   0.00%", kScale, kScaleCaption});
+  EXPECT_EQ(Run(sessions, switches), Report(want));
+}
+
 TEST_F(SummaryTest, TheLabelColumnOff) {
   // Without column 0 the border starts with "╔═" and is one longer than
   // the caption row; the rows still carry their labels.

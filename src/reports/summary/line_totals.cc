@@ -30,6 +30,7 @@ void AddSession(const SessionRecord& session, const TotalsRules& rules,
   if (incoming) t.incoming_count = WrapAdd(t.incoming_count, 1);
   if (aborted) t.aborted_count = WrapAdd(t.aborted_count, 1);
   if (outgoing) t.outgoing_count = WrapAdd(t.outgoing_count, 1);
+  if (!incoming && !aborted) t.other_count = WrapAdd(t.other_count, 1);
 
   if (rules.adds_connect_speed) {
     // Leading digits count; a text without them adds 0.

@@ -29,6 +29,11 @@ struct LineTotals {
   std::int32_t bbs_count = 0;       // records with kSessionBbsCall
   std::int32_t outgoing_count = 0;  // records with kSessionOutgoing
   std::int32_t aborted_count = 0;   // records with kSessionAborted
+  // Records with neither kSessionIncoming nor kSessionAborted: whether the
+  // outgoing bar of the histogram by time has anything to show. Counted
+  // directly, since session_count - incoming_count - aborted_count counts a
+  // session that is both incoming and aborted twice and can go negative.
+  std::int32_t other_count = 0;
   std::int32_t speed_sum = 0;       // connection speeds (dial-up lines only)
 
   std::int32_t sent_all = 0;

@@ -46,6 +46,7 @@ TEST(LineTotalsTest, EachBitCountsOnItsOwnAndSumsWrap) {
   EXPECT_EQ(t.bbs_count, 1);
   EXPECT_EQ(t.aborted_count, 1);
   EXPECT_EQ(t.outgoing_count, 2);
+  EXPECT_EQ(t.other_count, 2);  // the first is incoming (and aborted)
   EXPECT_EQ(t.speed_sum, 33600 + 28800);
   // 100 + 2 x 2000000000 and 2 x 2000000000, modulo 2^32.
   EXPECT_EQ(t.sent_all, -294967196);

@@ -102,8 +102,7 @@ void WriteTimeHistogram(TextFile& report, const LineTotals& t,
   }
   if (SwitchOn(switches, SummarySwitch::kOutgoingRow)) {
     // Present whenever some session is neither incoming nor aborted.
-    const std::int32_t presence =
-        WrapSub(WrapSub(t.session_count, t.incoming_count), t.aborted_count);
+    const std::int32_t presence = t.other_count;
     WriteSummaryBar(
         report,
         {kOutgoingLabel, kOutgoingBlock,
