@@ -17,19 +17,6 @@
 namespace kavmir_test {
 namespace {
 
-// A frame line: `left`, then per column `width` times `fill` and `tee`, the
-// last `tee` replaced by `right` (UTF-8).
-std::string Rule(std::string_view left, std::string_view fill,
-                 std::string_view tee, std::string_view right,
-                 const std::vector<std::size_t>& widths) {
-  std::string line(left);
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    line += Rep(fill, widths[i]);
-    line += i + 1 < widths.size() ? tee : right;
-  }
-  return line;
-}
-
 std::string PadTo(const std::string& ascii, std::size_t width) {
   return ascii + Spaces(width - ascii.size());
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavmir/kavmir.h"
@@ -41,6 +42,19 @@ inline std::string LinkWorkFile(const std::vector<Link>& links) {
                   "unused line 12", std::to_string(link.sessions)});
   }
   return file;
+}
+
+// A frame line: `left`, then per column `width` times `fill` and `tee`, the
+// last `tee` replaced by `right` (UTF-8).
+inline std::string Rule(std::string_view left, std::string_view fill,
+                        std::string_view tee, std::string_view right,
+                        const std::vector<std::size_t>& widths) {
+  std::string line(left);
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    line += Rep(fill, widths[i]);
+    line += i + 1 < widths.size() ? tee : right;
+  }
+  return line;
 }
 
 // What a report holds before a call; the tests that expect it untouched

@@ -16,19 +16,6 @@
 namespace kavmir_test {
 namespace {
 
-// A frame line: `left`, then per column `width` times `fill` and `tee`, the
-// last `tee` replaced by `right` (UTF-8).
-std::string Rule(std::string_view left, std::string_view fill,
-                 std::string_view tee, std::string_view right,
-                 const std::vector<std::size_t>& widths) {
-  std::string line(left);
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    line += Rep(fill, widths[i]);
-    line += i + 1 < widths.size() ? tee : right;
-  }
-  return line;
-}
-
 // All eight columns: 1 + 70 + 8 = 79 characters, written at the margin
 // (40 - round(39.5) = 0).
 const std::vector<std::size_t> kAllWidths = {17, 3, 6, 6, 6, 7, 7, 18};
