@@ -4,12 +4,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "kavmir/kavmir.h"
+#include "reports/session/detail_table.h"
 #include "reports/session/session_record.h"
+#include "reports/summary/summary_table.h"
 #include "textfile/platform.h"
 #include "textfile/text_file.h"
 
@@ -96,6 +102,65 @@ void BM_ReadSessionFile(benchmark::State& state) {
       static_cast<double>(counting.reads) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ReadSessionFile)->Arg(1000)->Arg(100000);
+
+ReportRequest RequestFor(const std::string& work, const std::string& report) {
+  ReportRequest request;
+  std::memset(&request, 0, sizeof request);
+  kavmir::ShortText(work).StoreInto(request.WorkFilePath);
+  kavmir::ShortText(report).StoreInto(request.ReportFilePath);
+  return request;
+}
+
+long PeakKilobytes() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The summary holds only its totals, so its peak memory does not grow with
+// the number of sessions: compare the peak-growth counter at 1000 and at
+// 200000 sessions.
+void BM_SummaryTable(benchmark::State& state) {
+  const int sessions = static_cast<int>(state.range(0));
+  const std::string work = SessionFile(sessions);
+  const std::string report =
+      (fs::temp_directory_path() / "kavmir_bench_summary.txt").string();
+  ReportRequest request = RequestFor(work, report);
+  std::uint8_t switches[300] = {};
+  for (int i = 0; i < 16; ++i) switches[i] = 1;
+  const long before = PeakKilobytes();
+  for (auto _ : state) {
+    std::ofstream(report, std::ios::trunc).put('\n');
+    benchmark::DoNotOptimize(kavmir::MakeSummaryTable(
+        request, switches, kavmir::SummaryVariant::kDialUp));
+  }
+  state.counters["sessions/s"] = benchmark::Counter(
+      static_cast<double>(sessions) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+  state.counters["peak_growth_kB"] =
+      static_cast<double>(PeakKilobytes() - before);
+}
+BENCHMARK(BM_SummaryTable)->Arg(1000)->Arg(200000);
+
+// One row per session: the detail table's output speed.
+void BM_DetailTable(benchmark::State& state) {
+  const int sessions = static_cast<int>(state.range(0));
+  const std::string work = SessionFile(sessions);
+  const std::string report =
+      (fs::temp_directory_path() / "kavmir_bench_detail.txt").string();
+  ReportRequest request = RequestFor(work, report);
+  std::uint8_t switches[11];
+  std::memset(switches, 1, sizeof switches);
+  for (auto _ : state) {
+    std::ofstream(report, std::ios::trunc).put('\n');
+    benchmark::DoNotOptimize(kavmir::MakeDetailTable(
+        request, switches, kavmir::DetailVariant::kSingleLine));
+  }
+  state.counters["rows/s"] = benchmark::Counter(
+      static_cast<double>(sessions) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DetailTable)->Arg(100000);
 
 }  // namespace
 
