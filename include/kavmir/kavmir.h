@@ -85,13 +85,102 @@ typedef struct LineRecord {
   uint8_t HostArea3[768];                   /* offset 778, not read */
 } LineRecord;
 
-/* Offsets inside the switch array of the two summary functions. */
-enum {
-  KAVMIR_SUMMARY_SPEED_SWITCH = 12,
-  KAVMIR_SUMMARY_PERIOD_START_HOUR = 16, /* 3 bytes, at most 2 chars */
-  KAVMIR_SUMMARY_PERIOD_END_HOUR = 19,   /* 3 bytes, at most 2 chars */
-  KAVMIR_SUMMARY_NOMINAL_SPEED = 22      /* ShortText */
-};
+/* Switch indices.
+ *
+ * The second argument of most table functions is an array of one-byte
+ * switches that the host fills: a byte other than 0 switches a column or
+ * section on, 0 switches it off. Each function gives the indices its own
+ * meaning, named below; the host passes at least *_SWITCH_COUNT bytes. */
+
+/* MakeDetailTable, MakeDetailTableM and MakeDetailTableI. */
+typedef enum KavmirDetailSwitch {
+  KAVMIR_DETAIL_ADDRESS = 0,
+  KAVMIR_DETAIL_BYTES_SENT = 1,
+  KAVMIR_DETAIL_BYTES_RECEIVED = 2,
+  KAVMIR_DETAIL_BYTES_TOTAL = 3,
+  KAVMIR_DETAIL_CPS = 4,
+  KAVMIR_DETAIL_DCE = 5, /* connection speed; MakeDetailTableI has none */
+  KAVMIR_DETAIL_START = 6,
+  KAVMIR_DETAIL_DURATION = 7,
+  KAVMIR_DETAIL_END = 8,
+  KAVMIR_DETAIL_STATUS = 9,   /* status letters, and the legend under it */
+  KAVMIR_DETAIL_BBS_ROWS = 10, /* rows of BBS calls */
+  KAVMIR_DETAIL_SWITCH_COUNT = 11
+} KavmirDetailSwitch;
+
+/* MakeLinkTable: columns, left to right in index order. */
+typedef enum KavmirLinkSwitch {
+  KAVMIR_LINK_ADDRESS = 0,
+  KAVMIR_LINK_SESSIONS = 1,
+  KAVMIR_LINK_SENT = 2,
+  KAVMIR_LINK_RECEIVED = 3,
+  KAVMIR_LINK_TOTAL = 4,
+  KAVMIR_LINK_TIME = 5,       /* time on line */
+  KAVMIR_LINK_TIME_SHARE = 6, /* share of all links' time on line */
+  KAVMIR_LINK_MAILER = 7,
+  KAVMIR_LINK_SWITCH_COUNT = 8
+} KavmirLinkSwitch;
+
+/* MakeTransferTable. Indices 1 and 2 are not used. */
+typedef enum KavmirTransferSwitch {
+  KAVMIR_TRANSFER_ADDRESS = 0,
+  KAVMIR_TRANSFER_NETMAIL = 3,
+  KAVMIR_TRANSFER_ECHOMAIL = 4,
+  KAVMIR_TRANSFER_FILES = 5,     /* files and TICs */
+  KAVMIR_TRANSFER_BAR_CHART = 6, /* the bar chart with its legend */
+  KAVMIR_TRANSFER_TABLE = 7,     /* the table; 0, 3, 4 and 5 need it */
+  KAVMIR_TRANSFER_SWITCH_COUNT = 8
+} KavmirTransferSwitch;
+
+/* MakeExtendedTable: the columns after the address, which is always shown. */
+typedef enum KavmirExtendedSwitch {
+  KAVMIR_EXTENDED_SYSOP = 0,
+  KAVMIR_EXTENDED_SECOND_AKA = 1,
+  KAVMIR_EXTENDED_STATION = 2,
+  KAVMIR_EXTENDED_SWITCH_COUNT = 3
+} KavmirExtendedSwitch;
+
+/* MakeLinkHistogram. */
+typedef enum KavmirLinkHistogramSwitch {
+  KAVMIR_LINK_HISTOGRAM_SPACER = 0,     /* a spacer line after every row */
+  KAVMIR_LINK_HISTOGRAM_SKIP_EMPTY = 1, /* rows with two empty bars left out */
+  KAVMIR_LINK_HISTOGRAM_DOTTED = 2,     /* bar fields filled with dots */
+  KAVMIR_LINK_HISTOGRAM_SWITCH_COUNT = 3
+} KavmirLinkHistogramSwitch;
+
+/* MakeSummaryTable and MakeSummaryTableI: the first 16 bytes of a
+ * SummarySwitches record. */
+typedef enum KavmirSummarySwitch {
+  KAVMIR_SUMMARY_ALL_ROW = 0, /* and the label column of the head */
+  KAVMIR_SUMMARY_BBS_ROW = 1, /* and the BBS bars; MakeSummaryTable only */
+  KAVMIR_SUMMARY_INCOMING_ROW = 2,
+  KAVMIR_SUMMARY_OUTGOING_ROW = 3,
+  KAVMIR_SUMMARY_ABORTED_ROW = 4,
+  KAVMIR_SUMMARY_SENT = 5,
+  KAVMIR_SUMMARY_RECEIVED = 6,
+  KAVMIR_SUMMARY_TOTAL = 7,
+  KAVMIR_SUMMARY_CPS = 8,
+  KAVMIR_SUMMARY_ONLINE = 9,
+  KAVMIR_SUMMARY_TIME_HISTOGRAM = 10,
+  KAVMIR_SUMMARY_SESSIONS_HISTOGRAM = 11,
+  /* The average connection speed (MakeSummaryTable only). The call clears
+   * this byte in the host's record for line kinds 0x2002 and 0x2005, and
+   * MakeSummaryTableI on every call. */
+  KAVMIR_SUMMARY_SPEED_SECTION = 12,
+  KAVMIR_SUMMARY_SESSIONS_SHARE = 13,
+  KAVMIR_SUMMARY_TIME_SHARE = 14,
+  KAVMIR_SUMMARY_BAR_SPACER = 15, /* a spacer line after every bar */
+  KAVMIR_SUMMARY_SWITCH_COUNT = 16
+} KavmirSummarySwitch;
+
+/* The switch record of the two summary functions: the switch bytes, then
+ * three texts. Pass its address as the switch array. */
+typedef struct SummarySwitches {
+  uint8_t Switch[KAVMIR_SUMMARY_SWITCH_COUNT]; /* offset 0 */
+  uint8_t PeriodStartHour[3]; /* offset 16: ShortText of at most 2 chars */
+  uint8_t PeriodEndHour[3];   /* offset 19: ShortText of at most 2 chars */
+  uint8_t NominalSpeed[KAVMIR_SHORT_TEXT_SIZE]; /* offset 22: bps, digits */
+} SummarySwitches;
 
 /* Table functions (ordinals in brackets). */
 KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinkTable(const ReportRequest* request,
@@ -158,6 +247,13 @@ KAVMIR_STATIC_ASSERT(offsetof(LineRecord, DaysBack) == 512,
 KAVMIR_STATIC_ASSERT(offsetof(LineRecord, FromHour) == 772,
                      "FromHour offset");
 KAVMIR_STATIC_ASSERT(offsetof(LineRecord, ToHour) == 775, "ToHour offset");
+KAVMIR_STATIC_ASSERT(sizeof(SummarySwitches) == 278, "SummarySwitches size");
+KAVMIR_STATIC_ASSERT(offsetof(SummarySwitches, PeriodStartHour) == 16,
+                     "PeriodStartHour offset");
+KAVMIR_STATIC_ASSERT(offsetof(SummarySwitches, PeriodEndHour) == 19,
+                     "PeriodEndHour offset");
+KAVMIR_STATIC_ASSERT(offsetof(SummarySwitches, NominalSpeed) == 22,
+                     "NominalSpeed offset");
 #undef KAVMIR_STATIC_ASSERT
 
 #endif /* KAVMIR_KAVMIR_H_ */

@@ -29,7 +29,7 @@ enum class SummarySwitch : std::size_t {
   kOnlineColumn = 9,
   kTimeHistogram = 10,
   kSessionsHistogram = 11,
-  kSpeedSection = KAVMIR_SUMMARY_SPEED_SWITCH,
+  kSpeedSection = KAVMIR_SUMMARY_SPEED_SECTION,
   kSessionsShareColumn = 13,
   kTimeShareColumn = 14,
   kBarSpacer = 15,
@@ -37,11 +37,12 @@ enum class SummarySwitch : std::size_t {
 
 // Offsets and sizes of the texts behind the switches.
 inline constexpr std::size_t kPeriodStartHourOffset =
-    KAVMIR_SUMMARY_PERIOD_START_HOUR;
+    offsetof(SummarySwitches, PeriodStartHour);
 inline constexpr std::size_t kPeriodEndHourOffset =
-    KAVMIR_SUMMARY_PERIOD_END_HOUR;
+    offsetof(SummarySwitches, PeriodEndHour);
 inline constexpr std::size_t kHourFieldSize = 3;  // length byte + 2 chars
-inline constexpr std::size_t kNominalSpeedOffset = KAVMIR_SUMMARY_NOMINAL_SPEED;
+inline constexpr std::size_t kNominalSpeedOffset =
+    offsetof(SummarySwitches, NominalSpeed);
 
 inline bool SwitchOn(const std::uint8_t* switches, SummarySwitch which) {
   return switches[static_cast<std::size_t>(which)] != 0;
