@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "kavmir/kavmir.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -24,7 +24,8 @@ inline constexpr std::int32_t kResultReportNotOpened =
     KAVMIR_RESULT_REPORT_NOT_OPENED;
 inline constexpr std::int32_t kResultWorkFileNotOpened =
     KAVMIR_RESULT_WORK_FILE_NOT_OPENED;
-// Result of a call that succeeded in every step it took.
+// What the opens below return when the file (or both files) opened: not a
+// result code of a call, which goes on to write its table.
 inline constexpr std::int32_t kOpened = 0;
 
 enum class OpenOrder {
@@ -41,16 +42,16 @@ class CallFiles {
 
   // Opens both files in `order`: kOpened, or the code of the failed open
   // with the other file closed again.
-  std::int32_t OpenBoth(OpenOrder order);
+  [[nodiscard]] std::int32_t OpenBoth(OpenOrder order);
   // Opens (or reopens, for another pass) the work file: kOpened or 96. On
   // failure every file of the call is closed.
-  std::int32_t OpenWork();
+  [[nodiscard]] std::int32_t OpenWork();
   // Opens the report for appending: kOpened or 48. On failure every file of
   // the call is closed.
-  std::int32_t OpenReport();
+  [[nodiscard]] std::int32_t OpenReport();
   // Opens the report for appending, or creates it when that fails:
   // kOpened or 48.
-  std::int32_t OpenOrCreateReport();
+  [[nodiscard]] std::int32_t OpenOrCreateReport();
 
   TextFile& work() { return work_; }
   TextFile& report() { return report_; }

@@ -68,7 +68,7 @@ TEST_F(CallFilesTest, EveryFailingOpenOfAMultiPassCall) {
   // report, work, work again: fail each in turn.
   for (int fail = 1; fail <= 3; ++fail) {
     FakePlatform platform;
-    platform.fail_open_number = fail;
+    platform.FailNthOpen(fail);
     ReportRequest request = Request("work.txt", "report.txt");
     CallFiles files(request);
     std::int32_t result = files.OpenBoth(OpenOrder::kReportFirst);
@@ -108,7 +108,7 @@ TEST_F(CallFilesTest, OpenOrCreateReport) {
     files.report().WriteText("y");
   }
   EXPECT_EQ(dir_.Read("report.txt").value(), "old reporty");
-  platform_.fail_create = true;
+  platform_.FailEvery(kavmir_test::Op::kCreate);
   ReportRequest request = Request("work.txt", "other.txt");
   CallFiles files(request);
   EXPECT_EQ(files.OpenOrCreateReport(), kResultReportNotOpened);
@@ -116,7 +116,7 @@ TEST_F(CallFilesTest, OpenOrCreateReport) {
 }
 
 TEST_F(CallFilesTest, FailedWritesDoNotStopTheCall) {
-  platform_.fail_write = true;
+  platform_.FailEvery(kavmir_test::Op::kWrite);
   ReportRequest request = Request("work.txt", "report.txt");
   CallFiles files(request);
   ASSERT_EQ(files.OpenBoth(OpenOrder::kReportFirst), kOpened);

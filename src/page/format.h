@@ -17,27 +17,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textfile/short_text.h"
+#include "base/arithmetic.h"
+#include "base/short_text.h"
 
 namespace kavmir {
 
-// 32-bit sums and products that wrap instead of overflowing.
-constexpr std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
-                                   static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) -
-                                   static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) *
-                                   static_cast<std::uint32_t>(b));
-}
-
-// Nearest integer, halves to the even neighbour. Results outside the 32-bit
-// range are clamped to it, and a NaN gives 0.
-std::int32_t RoundHalfEven(double x);
 
 // Decimal text of n, right-aligned in `width` by spaces.
 ShortText FormatInteger(std::int32_t n, int width);

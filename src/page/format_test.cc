@@ -12,18 +12,6 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
-  struct Case {
-    double x;
-    std::int32_t want;
-  } cases[] = {
-      {0.5, 0},    {1.5, 2},   {2.5, 2},     {-0.5, 0},   {-1.5, -2},
-      {12.5, 12},  {37.5, 38}, {0.49999, 0}, {2.50001, 3}, {-2.6, -3},
-      {1e300, kMax}, {-1e300, kMin}, {std::nan(""), 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.x), c.want) << c.x;
-}
-
 TEST(FormatIntegerTest, RightAlignsAndNeverCuts) {
   struct Case {
     std::int32_t n;
@@ -115,6 +103,32 @@ TEST(FormatByteCountTest, UnitsAndThresholds) {
   EXPECT_EQ(FormatByteCountNumber(999).view(), " 999");
 }
 
+TEST(FormatByteCountTest, TheNumberWithOrWithoutItsUnit) {
+  struct Case {
+    std::int32_t value;
+    const char* with_unit;
+    const char* without_unit;
+  } cases[] = {
+      {0, "   0b", "   0"},
+      {999, " 999b", " 999"},
+      {-5, "  -5b", "  -5"},
+      {1000, "1000b", "1000"},  // the exact count, as FormatByteCount has it
+      {1001, " 1.0K", " 1.0"},
+      {1536, " 1.5K", " 1.5"},
+      {102400, "100.0K", "100.0"},
+      {1000 * 1024, "1000.0K", "1000.0"},  // k = 1000 is not above 1000
+      {1024512, "1000.5K", "1000.5"},      // k = 1000.5 rounds to 1000
+      {1024513, " 1.0M", " 1.0"},
+      {2 * 1048576, " 2.0M", " 2.0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatByteCount(c.value).view(), c.with_unit)
+        << c.value;
+    EXPECT_EQ(FormatByteCountNumber(c.value).view(), c.without_unit)
+        << c.value;
+  }
+}
+
 TEST(ClockTest, MinutesToClock) {
   struct Case {
     std::int32_t minutes;
@@ -167,12 +181,6 @@ TEST(ClockTest, SumsAndDifferences) {
     EXPECT_EQ(ClockDifference(c.a, c.b).view(), c.difference)
         << c.b << " - " << c.a;
   }
-}
-
-TEST(WrapTest, SignedSumsWrap) {
-  EXPECT_EQ(WrapAdd(kMax, 1), kMin);
-  EXPECT_EQ(WrapSub(kMin, 1), kMax);
-  EXPECT_EQ(WrapMul(65536, 65536), 0);
 }
 
 }  // namespace

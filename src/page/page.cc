@@ -1,6 +1,6 @@
 #include "page/page.h"
 
-#include "page/format.h"
+#include "base/arithmetic.h"
 
 namespace kavmir {
 
@@ -93,6 +93,14 @@ void WriteLegendLine(TextFile& report, std::string_view key,
   ShortText line;
   line.AppendRepeated(' ', 12).Append(key).Append(" - ").Append(meaning);
   WriteLine(report, line.view());
+}
+
+ShortText CentreInField(const ShortText& text, std::size_t width) {
+  std::int32_t lead = RoundHalfEven(static_cast<double>(width) / 2.0) -
+                      RoundHalfEven(static_cast<double>(text.size()) / 2.0);
+  ShortText centred = text;
+  if (lead > 0) centred.PrependRepeated(' ', static_cast<std::size_t>(lead));
+  return centred.PadRight(width);
 }
 
 void WriteBoxedTitle(TextFile& report, std::string_view title) {

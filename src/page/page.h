@@ -12,12 +12,13 @@
 #ifndef KAVMIR_PAGE_PAGE_H_
 #define KAVMIR_PAGE_PAGE_H_
 
+#include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string_view>
 
 #include "page/cp866.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -94,6 +95,11 @@ class RowBuilder {
 void WriteLegendHeader(TextFile& report);
 void WriteLegendLine(TextFile& report, std::string_view key,
                      std::string_view meaning);
+
+// `text` centred in a field of `width`: round(width / 2) - round(length / 2)
+// leading spaces (halves to even) when that is positive, then spaces up to
+// `width`. A text longer than the field is never cut.
+ShortText CentreInField(const ShortText& text, std::size_t width);
 
 // A title in a shadowed box, between two empty lines.
 void WriteBoxedTitle(TextFile& report, std::string_view title);

@@ -96,5 +96,30 @@ TEST(LegendTest, HeaderAndKeyLinesAtTheMargin) {
             CrLf({"  \x04  Легенда:", "            1 - Статус"}));
 }
 
+TEST(CentreInFieldTest, LeadIsHalfTheWidthLessHalfTheLengthRoundedToEven) {
+  struct Case {
+    const char* text;
+    std::size_t width;
+    const char* want;
+  } cases[] = {
+      {"abcdefghijklmnop", 18, " abcdefghijklmnop "},  // 16: 1 and 1
+      {"abcdefghijklm", 18, "   abcdefghijklm  "},      // 13: 9 - 6 = 3, 2
+      {"abcdefghijklmno", 18, " abcdefghijklmno  "},    // 15: 9 - 8 = 1, 2
+      {"abcde", 18, "       abcde      "},              // 5: 9 - 2 = 7, 6
+      {"abcdefg", 18, "     abcdefg      "},            // 7: 9 - 4 = 5, 6
+      {"a", 18, "         a        "},                  // 1: 9 - 0 = 9, 8
+      {"", 18, "                  "},
+      {"abcdefghijklmnopq", 18, " abcdefghijklmnopq"},  // 17: 9 - 8 = 1
+      {"abcdefghijklmnopqr", 18, "abcdefghijklmnopqr"},
+      {"abcdefghijklmnopqrst", 18, "abcdefghijklmnopqrst"},  // never cut
+      {"abc", 5, "abc  "},  // round(2.5) - round(1.5) = 2 - 2 = 0
+      {"a", 5, "  a  "},    // 2 - 0 = 2
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CentreInField(ShortText(c.text), c.width).view(), c.want)
+        << '"' << c.text << "\" in " << c.width;
+  }
+}
+
 }  // namespace
 }  // namespace kavmir

@@ -9,6 +9,18 @@ Platform* CurrentPlatform() {
   return test_platform != nullptr ? test_platform : Platform::Default();
 }
 
-void SetPlatformForTesting(Platform* platform) { test_platform = platform; }
+Platform* SetPlatformForTesting(Platform* platform) {
+  Platform* replaced = test_platform;
+  test_platform = platform;
+  return replaced;
+}
+
+bool UsablePath(const ShortText& path, std::string* c_path) {
+  if (path.empty() || path.view().find('\0') != std::string_view::npos) {
+    return false;
+  }
+  c_path->assign(path.view());
+  return true;
+}
 
 }  // namespace kavmir::platform

@@ -25,8 +25,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 
 namespace kavmir::platform {
 
@@ -86,9 +87,15 @@ class Platform {
 // another one in place.
 Platform* CurrentPlatform();
 
-// Test seam: replaces the platform (nullptr restores the default). Not
-// thread safe; call only while no library call runs.
-void SetPlatformForTesting(Platform* platform);
+// Test seam: puts `platform` in place (nullptr for the default) and returns
+// the one it replaced, so that a test can put that back. Not thread safe;
+// call only while no library call runs.
+Platform* SetPlatformForTesting(Platform* platform);
+
+// For the backends: the path as a C string in *c_path, or false when it
+// names no file (an empty path, or one holding a NUL byte), which the
+// backends report as NotFound.
+[[nodiscard]] bool UsablePath(const ShortText& path, std::string* c_path);
 
 }  // namespace kavmir::platform
 

@@ -1,6 +1,6 @@
 // POSIX backend of the platform seam.
 //
-// Divisions: error mapping, path check, locking, the Platform methods, the
+// Divisions: error mapping, locking and opening, the Platform methods, the
 // factory. Sharing is enforced with open-file-description locks: a read lock
 // while a file is open for reading, a write lock while it is open for
 // appending or writing. Unlike classic record locks they also refuse a
@@ -33,15 +33,6 @@ IoResult PosixError(int error) {
     result.status = IoStatus::kIoError;
   }
   return result;
-}
-
-// The path as a C string, or false when it names no file.
-bool UsablePath(const ShortText& path, std::string* c_path) {
-  if (path.empty() || path.view().find('\0') != std::string_view::npos) {
-    return false;
-  }
-  c_path->assign(path.view());
-  return true;
 }
 
 // Takes a whole-file lock of `type` (F_RDLCK or F_WRLCK) without waiting.

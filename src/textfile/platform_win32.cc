@@ -1,7 +1,6 @@
 // Win32 backend of the platform seam.
 //
-// Divisions: error mapping, the scoped handle, path check, the Platform
-// methods, the factory. Each open names its access and share mode before
+// Divisions: error mapping, opening, the Platform methods, the factory. Each open names its access and share mode before
 // CreateFileA: readers share reading only, so a file someone writes cannot
 // be opened for reading; appenders and creators share reading only, so a
 // second writer is refused. Paths go to CreateFileA unchanged as bytes.
@@ -33,14 +32,6 @@ IoResult WindowsError(DWORD error) {
 }
 
 HANDLE AsHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
-
-bool UsablePath(const ShortText& path, std::string* c_path) {
-  if (path.empty() || path.view().find('\0') != std::string_view::npos) {
-    return false;
-  }
-  c_path->assign(path.view());
-  return true;
-}
 
 IoResult OpenWith(const ShortText& path, DWORD desired_access,
                   DWORD share_mode, DWORD disposition, NativeFile* file) {

@@ -22,8 +22,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/integer_text.h"
+#include "base/short_text.h"
 #include "textfile/platform.h"
-#include "textfile/short_text.h"
 
 namespace kavmir {
 
@@ -33,23 +34,6 @@ inline constexpr std::int32_t kMalformedInteger = 106;
 // Returns the pending error code of this thread and clears it.
 std::int32_t TakePendingError();
 
-// Outcome of TextToInteger.
-struct IntegerText {
-  std::int32_t value = 0;
-  // 0 on success; otherwise the 1-based position of the first bad byte
-  // (one past the end when the text ends too early).
-  std::int32_t error_position = 0;
-};
-
-// Converts a whole text to a 32-bit integer. Accepted form: spaces (0x20
-// only), an optional "-" or "+", then decimal digits; or, without a sign,
-// hexadecimal digits introduced by "$", "x", "X", "0x" or "0X". Success
-// needs at least one digit, nothing after the digits, and a value in range:
-// decimal within the signed 32-bit range, hexadecimal within 32 bits, taken
-// as a signed value. On failure the value is the magnitude gathered from the
-// digits before the bad byte, without its sign. A sign followed by a
-// hexadecimal prefix fails at the prefix: a hexadecimal value takes no sign.
-IntegerText TextToInteger(std::string_view text);
 
 class TextFile {
  public:
@@ -63,14 +47,14 @@ class TextFile {
   // success.
   //
   // OpenForReading: an existing file, read from its start.
-  bool OpenForReading(const ShortText& path);
+  [[nodiscard]] bool OpenForReading(const ShortText& path);
   // OpenForAppend: an existing file; writing starts at its end. When the
   // last 128 bytes hold a 0x1A, the file is cut just before the first 0x1A
   // among them - but only once something is written, so a call that fails
   // before writing leaves the file exactly as it was.
-  bool OpenForAppend(const ShortText& path);
+  [[nodiscard]] bool OpenForAppend(const ShortText& path);
   // CreateForWriting: the file is created anew (or emptied).
-  bool CreateForWriting(const ShortText& path);
+  [[nodiscard]] bool CreateForWriting(const ShortText& path);
 
   bool is_open() const { return file_ != platform::kNoFile; }
 
@@ -132,9 +116,10 @@ class TextFile {
   char buffer_[kBufferSize];
 };
 
-// One work-file value on a line of its own: the value, then SkipLineEnd.
-std::int32_t ReadIntegerLine(TextFile& file);
-ShortText ReadTextLine(TextFile& file);
+// One field of a work-file record: a value on a line of its own, read with
+// ReadInteger or ReadLineText, then the line end passed over (SkipLineEnd).
+std::int32_t ReadIntegerField(TextFile& file);
+ShortText ReadTextField(TextFile& file);
 
 }  // namespace kavmir
 

@@ -13,52 +13,6 @@ namespace {
 
 using kavmir_test::TempDir;
 
-TEST(TextToIntegerTest, AcceptedFormsAndFailurePositions) {
-  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-  struct Case {
-    std::string_view text;
-    std::int32_t value;
-    std::int32_t position;
-  } cases[] = {
-      {"42", 42, 0},
-      {"  42", 42, 0},
-      {"+5", 5, 0},
-      {"-17", -17, 0},
-      {"4 2", 4, 2},
-      {"1 ", 1, 2},
-      {"12:", 12, 3},
-      {"-7x", 7, 3},  // the magnitude, without its sign
-      {"", 0, 1},
-      {"   ", 0, 4},
-      {"-", 0, 2},
-      {"$1F", 31, 0},
-      {"x10", 16, 0},
-      {"X10", 16, 0},
-      {"0x7fffffff", kMax, 0},
-      {"0XFF", 255, 0},
-      {"$FFFFFFFF", -1, 0},  // hexadecimal fills all 32 bits
-      {"$80000000", kMin, 0},
-      {"$100000000", 0x10000000, 10},
-      {"$", 0, 2},
-      {"0x", 0, 3},
-      {"$1G", 1, 3},
-      {"-$1F", 0, 2},  // a hexadecimal value takes no sign
-      {"2147483647", kMax, 0},
-      {"-2147483648", kMin, 0},
-      {"2147483648", 214748364, 10},
-      {"-2147483649", 214748364, 11},
-      {"-21474836480", kMin, 12},  // magnitude 2147483648 kept as 32 bits
-      {"99999999999999999999", 999999999, 10},
-      {"\t5", 0, 1},  // only 0x20 counts as a leading space
-  };
-  for (const Case& c : cases) {
-    IntegerText got = TextToInteger(c.text);
-    EXPECT_EQ(got.value, c.value) << '"' << c.text << '"';
-    EXPECT_EQ(got.error_position, c.position) << '"' << c.text << '"';
-  }
-}
-
 class TextFileTest : public ::testing::Test {
  protected:
   ShortText PathOf(std::string_view name) { return ShortText(dir_.Path(name)); }
@@ -77,16 +31,16 @@ class TextFileTest : public ::testing::Test {
 TEST_F(TextFileTest, ReadsValuesLineByLine) {
   OpenWork("12\r\nhello world\r\n-3\r\n\r\n  \r\n");
   EXPECT_FALSE(file_.AtEndOfData());
-  EXPECT_EQ(ReadIntegerLine(file_), 12);
-  EXPECT_EQ(ReadTextLine(file_).view(), "hello world");
-  EXPECT_EQ(ReadIntegerLine(file_), -3);
+  EXPECT_EQ(ReadIntegerField(file_), 12);
+  EXPECT_EQ(ReadTextField(file_).view(), "hello world");
+  EXPECT_EQ(ReadIntegerField(file_), -3);
   EXPECT_TRUE(file_.AtEndOfData());  // blanks after the last record
   EXPECT_EQ(TakePendingError(), 0);
 }
 
 TEST_F(TextFileTest, EndOfDataByteHidesTheRest) {
   OpenWork("5\r\n\x1A" "6\r\n");
-  EXPECT_EQ(ReadIntegerLine(file_), 5);
+  EXPECT_EQ(ReadIntegerField(file_), 5);
   EXPECT_TRUE(file_.AtEndOfData());
   EXPECT_EQ(file_.ReadInteger(), 0);
   EXPECT_EQ(file_.ReadLineText().view(), "");
@@ -94,15 +48,15 @@ TEST_F(TextFileTest, EndOfDataByteHidesTheRest) {
 
 TEST_F(TextFileTest, EndOfDataInsideALine) {
   OpenWork("abc\x1A" "def\r\n");
-  EXPECT_EQ(ReadTextLine(file_).view(), "abc");
+  EXPECT_EQ(ReadTextField(file_).view(), "abc");
   EXPECT_TRUE(file_.AtEndOfData());
 }
 
 TEST_F(TextFileTest, ReadsPastTheEndAsZeroAndEmpty) {
   OpenWork("5\r\n");
-  EXPECT_EQ(ReadIntegerLine(file_), 5);
-  EXPECT_EQ(ReadIntegerLine(file_), 0);
-  EXPECT_EQ(ReadTextLine(file_).view(), "");
+  EXPECT_EQ(ReadIntegerField(file_), 5);
+  EXPECT_EQ(ReadIntegerField(file_), 0);
+  EXPECT_EQ(ReadTextField(file_).view(), "");
   EXPECT_EQ(TakePendingError(), 0);  // the end of data is no error
   EXPECT_TRUE(file_.AtEndOfData());
 }
@@ -112,29 +66,29 @@ TEST_F(TextFileTest, LongLineGivesItsFirst255Bytes) {
   line[254] = 'b';
   line[255] = 'c';
   OpenWork(line + "\r\n7\r\n");
-  ShortText text = ReadTextLine(file_);
+  ShortText text = ReadTextField(file_);
   EXPECT_EQ(text.size(), 255u);
   EXPECT_EQ(text[254], 'b');
-  EXPECT_EQ(ReadIntegerLine(file_), 7);
+  EXPECT_EQ(ReadIntegerField(file_), 7);
 }
 
 TEST_F(TextFileTest, LineFeedAloneIsAnOrdinaryByte) {
   OpenWork("abc\ndef\r\n7\r\n");
-  EXPECT_EQ(ReadTextLine(file_).view(), "abc\ndef");
-  EXPECT_EQ(ReadIntegerLine(file_), 7);
+  EXPECT_EQ(ReadTextField(file_).view(), "abc\ndef");
+  EXPECT_EQ(ReadIntegerField(file_), 7);
 }
 
 TEST_F(TextFileTest, MalformedIntegersRecord106AndReadingGoesOn) {
   OpenWork("12x\r\n" + std::string(40, '9') + "\r\n4 2\r\n9\r\n");
-  EXPECT_EQ(ReadIntegerLine(file_), 0);
+  EXPECT_EQ(ReadIntegerField(file_), 0);
   EXPECT_EQ(TakePendingError(), kMalformedInteger);
-  EXPECT_EQ(ReadIntegerLine(file_), 0);  // 32-byte token, out of range
+  EXPECT_EQ(ReadIntegerField(file_), 0);  // 32-byte token, out of range
   EXPECT_EQ(TakePendingError(), kMalformedInteger);
-  EXPECT_EQ(ReadIntegerLine(file_), 4);  // the token ends at the blank
+  EXPECT_EQ(ReadIntegerField(file_), 4);  // the token ends at the blank
   EXPECT_EQ(TakePendingError(), 0);
-  EXPECT_EQ(ReadIntegerLine(file_), 9);
+  EXPECT_EQ(ReadIntegerField(file_), 9);
   // An open clears what reading left behind.
-  ReadIntegerLine(file_);
+  ReadIntegerField(file_);
   file_.Close();
   dir_.Write("bad.txt", "zz\r\n");
   ASSERT_TRUE(file_.OpenForReading(PathOf("bad.txt")));
@@ -151,7 +105,7 @@ TEST_F(TextFileTest, ReadsAcrossBufferBoundaries) {
   OpenWork(bytes);
   int count = 0;
   while (!file_.AtEndOfData()) {
-    ASSERT_EQ(ReadIntegerLine(file_), count);
+    ASSERT_EQ(ReadIntegerField(file_), count);
     ++count;
   }
   EXPECT_EQ(count, 5000);

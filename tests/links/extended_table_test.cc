@@ -148,7 +148,7 @@ TEST(ExtendedTableTest, EveryFailingOpenClosesAllAndWritesNothing) {
   for (const Case& c : cases) {
     CallFolder folder(LinkWorkFile({{}}), kOldReportWithEnd);
     FakePlatform platform;
-    platform.fail_open_number = c.fail_open;
+    platform.FailNthOpen(c.fail_open);
     EXPECT_EQ(kavmir::MakeExtendedTable(folder.request(), kAllColumns.data()),
               c.result);
     EXPECT_EQ(platform.opens(), c.fail_open);

@@ -186,7 +186,7 @@ TEST(LinkHistogramTest, EveryFailingOpenClosesAllAndWritesNothing) {
     CallFolder folder(LinkWorkFile({{.sent = 5, .time = "00:05"}}),
                       kOldReportWithEnd);
     FakePlatform platform;
-    platform.fail_open_number = c.fail_open;
+    platform.FailNthOpen(c.fail_open);
     EXPECT_EQ(kavmir::MakeLinkHistogram(folder.request(), switches.data()),
               c.result);
     EXPECT_EQ(platform.open_files(), 0) << c.fail_open;

@@ -216,7 +216,7 @@ TEST(LinkTableTest, EveryFailingOpenClosesAllAndLeavesAtMostTheHead) {
   for (const Case& c : cases) {
     CallFolder folder(LinkWorkFile({{.time = "01:00"}}), kOldReportWithEnd);
     FakePlatform platform;
-    platform.fail_open_number = c.fail_open;
+    platform.FailNthOpen(c.fail_open);
     EXPECT_EQ(kavmir::MakeLinkTable(folder.request(), kAllColumns.data()),
               c.result);
     EXPECT_EQ(platform.open_files(), 0) << c.fail_open;

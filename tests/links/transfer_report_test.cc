@@ -26,12 +26,12 @@ using kavmir_test::Rep;
 using kavmir_test::Spaces;
 using kavmir_test::TempDir;
 
-constexpr std::size_t kAddress = kTransferSwitchAddress;
-constexpr std::size_t kNet = kTransferSwitchNetmail;
-constexpr std::size_t kEcho = kTransferSwitchEchomail;
-constexpr std::size_t kFilesGroup = kTransferSwitchFiles;
-constexpr std::size_t kChart = kTransferSwitchBarChart;
-constexpr std::size_t kTable = kTransferSwitchTable;
+constexpr std::size_t kAddress = KAVMIR_TRANSFER_ADDRESS;
+constexpr std::size_t kNet = KAVMIR_TRANSFER_NETMAIL;
+constexpr std::size_t kEcho = KAVMIR_TRANSFER_ECHOMAIL;
+constexpr std::size_t kFilesGroup = KAVMIR_TRANSFER_FILES;
+constexpr std::size_t kChart = KAVMIR_TRANSFER_BAR_CHART;
+constexpr std::size_t kTable = KAVMIR_TRANSFER_TABLE;
 
 // One record of the traffic work file. `values` are lines 2 to 17:
 // received and sent netmail, echomail, files, TICs; then the items, first
@@ -109,7 +109,7 @@ class TransferReportTest : public ::testing::Test {
   std::int32_t RunOn(const std::vector<std::size_t>& on,
                      const char* work_name) {
     dir_.Write("report.txt", kOldReport);
-    std::uint8_t switches[kTransferSwitchCount] = {};
+    std::uint8_t switches[KAVMIR_TRANSFER_SWITCH_COUNT] = {};
     for (std::size_t index : on) switches[index] = 1;
     ReportRequest request = kavmir_test::Request(dir_, work_name, "report.txt");
     EXPECT_NE(Library().MakeTransferTable, nullptr);
@@ -397,7 +397,7 @@ TEST_F(TransferReportTest, MalformedIntegerOrEmptyAddressEndsTheBand) {
 
 TEST_F(TransferReportTest, MissingFilesThroughTheExport) {
   dir_.Write("work.txt", NetmailOutTicsIn("2:5020/1"));
-  std::uint8_t switches[kTransferSwitchCount] = {1, 0, 0, 1, 1, 1, 1, 1};
+  std::uint8_t switches[KAVMIR_TRANSFER_SWITCH_COUNT] = {1, 0, 0, 1, 1, 1, 1, 1};
   ReportRequest request =
       kavmir_test::Request(dir_, "work.txt", "missing.txt");
   ASSERT_NE(Library().MakeTransferTable, nullptr);
@@ -441,8 +441,8 @@ TEST_F(TransferReportTest, EachFailingOpenKeepsWhatWasWrittenBeforeIt) {
   for (const Case& c : cases) {
     dir_.Write("report.txt", kOldReport);
     FakePlatform platform;
-    platform.fail_open_number = c.fail_open_number;
-    std::uint8_t switches[kTransferSwitchCount] = {1, 0, 0, 1, 1, 1, 1, 1};
+    platform.FailNthOpen(c.fail_open_number);
+    std::uint8_t switches[KAVMIR_TRANSFER_SWITCH_COUNT] = {1, 0, 0, 1, 1, 1, 1, 1};
     ReportRequest request =
         kavmir_test::Request(dir_, "work.txt", "report.txt");
     EXPECT_EQ(MakeTransferTable(request, switches), c.want)

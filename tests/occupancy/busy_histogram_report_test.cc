@@ -243,7 +243,7 @@ TEST_F(BusyHistogramTest, MissingReportIsCreated) {
 }
 
 TEST_F(BusyHistogramTest, ReportThatCanNeitherBeOpenedNorCreatedGives48) {
-  platform_.fail_create = true;
+  platform_.FailEvery(kavmir_test::Op::kCreate);
   EXPECT_EQ(Run(SessionFile(kFirstDialUp), 10, 1, "missing.txt"), 48);
   EXPECT_FALSE(dir_.Exists("missing.txt"));
   EXPECT_EQ(platform_.open_files(), 0);

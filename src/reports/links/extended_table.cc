@@ -1,9 +1,11 @@
 #include "reports/links/extended_table.h"
 
-#include <span>
+#include <optional>
 #include <string_view>
 
 #include "frame/call_files.h"
+#include "frame/switches.h"
+#include "page/column_table.h"
 #include "page/cp866.h"
 #include "page/page.h"
 #include "reports/links/link_record.h"
@@ -15,14 +17,17 @@ namespace {
 
 // The address column has no switch and always comes first; the switched
 // columns follow in switch order. Each caption is as wide as its column.
-constexpr std::string_view kAddressCaption = "  FTN Адpес     "_cp866;
-constexpr std::string_view kSwitchedCaptions[kExtendedTableSwitchCount] = {
-    "      Имя сисоп       "_cp866,  // sysop
-    "  Втоpое AKA  "_cp866,          // second AKA
-    "      Имя станции     "_cp866,  // station
+struct Column {
+  std::optional<KavmirExtendedSwitch> shown_by;  // none: always shown
+  std::string_view caption;
 };
 
-enum SwitchedColumn : int { kSysopColumn, kSecondAkaColumn, kStationColumn };
+constexpr Column kColumns[] = {
+    {std::nullopt, "  FTN Адpес     "_cp866},
+    {KAVMIR_EXTENDED_SYSOP, "      Имя сисоп       "_cp866},
+    {KAVMIR_EXTENDED_SECOND_AKA, "  Втоpое AKA  "_cp866},
+    {KAVMIR_EXTENDED_STATION, "      Имя станции     "_cp866},
+};
 
 constexpr std::size_t kAddressWidth = 15;  // behind the cell's leading space
 constexpr std::size_t kSysopWidth = 22;
@@ -58,37 +63,19 @@ ShortText SecondAka(const ShortText& akas) {
   return ShortText(rest);
 }
 
-ShortText SwitchedCell(int column, const LinkRecord& record) {
-  switch (column) {
-    case kSysopColumn:
+ShortText Cell(const Column& column, const LinkRecord& record) {
+  if (!column.shown_by) return AddressCell(record.address);
+  switch (*column.shown_by) {
+    case KAVMIR_EXTENDED_SYSOP:
       return Fitted(record.sysop, kSysopWidth);
-    case kSecondAkaColumn:
+    case KAVMIR_EXTENDED_SECOND_AKA:
       return Fitted(SecondAka(record.akas), kSecondAkaWidth);
-    case kStationColumn:
+    case KAVMIR_EXTENDED_STATION:
       return Fitted(record.station, kStationWidth);
+    case KAVMIR_EXTENDED_SWITCH_COUNT:
+      break;
   }
   return ShortText();
-}
-
-ShortText BuildRow(const LinkRecord& record, const std::uint8_t* switches) {
-  RowBuilder row;
-  row.AddCell(AddressCell(record.address).view());
-  for (int column = 0; column < kExtendedTableSwitchCount; ++column) {
-    if (switches[column] != 0) {
-      row.AddCell(SwitchedCell(column, record).view());
-    }
-  }
-  return row.Finish();
-}
-
-TableFrame BuildFrame(const std::uint8_t* switches) {
-  std::string_view captions[1 + kExtendedTableSwitchCount];
-  std::size_t count = 0;
-  captions[count++] = kAddressCaption;
-  for (int column = 0; column < kExtendedTableSwitchCount; ++column) {
-    if (switches[column] != 0) captions[count++] = kSwitchedCaptions[column];
-  }
-  return BuildTableFrame(std::span<const std::string_view>(captions, count));
 }
 
 }  // namespace
@@ -97,16 +84,23 @@ TableFrame BuildFrame(const std::uint8_t* switches) {
 
 std::int32_t MakeExtendedTable(const ReportRequest& request,
                                const std::uint8_t* switches) {
+  const Switches<KavmirExtendedSwitch> on(switches);
+  const ShownColumns<Column> shown(kColumns, [&](const Column& column) {
+    return !column.shown_by || on.On(*column.shown_by);
+  });
+
   CallFiles files(request);
   if (std::int32_t result = files.OpenBoth(OpenOrder::kWorkFirst);
       result != kOpened) {
     return result;
   }
-  const TableFrame frame = BuildFrame(switches);
+  const TableFrame frame = shown.Frame();
   WriteTableHead(files.report(), frame);
   while (!files.work().AtEndOfData()) {
-    LinkRecord record = ReadLinkRecord(files.work());
-    WriteCentred(files.report(), BuildRow(record, switches).view());
+    const LinkRecord record = ReadLinkRecord(files.work());
+    WriteCentred(files.report(), shown.Row([&](const Column& column) {
+                                   return Cell(column, record);
+                                 }).view());
   }
   WriteCentred(files.report(), frame.closing_row.view());
   return files.Finish();

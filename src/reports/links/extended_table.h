@@ -19,12 +19,10 @@
 
 namespace kavmir {
 
-// Switch indices of the extended table: sysop, second AKA, station.
-inline constexpr int kExtendedTableSwitchCount = 3;
-
 // Appends the extended link table to the report. Returns 21, 96 (work file
 // not opened; the report is not touched) or 48 (report not opened; nothing
-// written). REQUIRES: `switches` holds kExtendedTableSwitchCount bytes.
+// written). REQUIRES: `switches` holds
+// KAVMIR_EXTENDED_SWITCH_COUNT bytes.
 std::int32_t MakeExtendedTable(const ReportRequest& request,
                                const std::uint8_t* switches);
 

@@ -4,18 +4,17 @@
 #include <string_view>
 
 #include "frame/call_files.h"
+#include "frame/switches.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/links/link_record.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 
 namespace kavmir {
 namespace {
 
 // --- Layout ------------------------------------------------------------------
-
-enum HistogramSwitch : int { kSpacerSwitch, kSkipEmptySwitch, kDottedSwitch };
 
 // Columns, counting from 1: the address ends in column 17, "│" stands in
 // columns 19 and 49, the bar fields take columns 20 to 47 and 50 to 77.
@@ -40,9 +39,6 @@ constexpr std::string_view kSpacerLine =
     "                  │                             │"_cp866;
 constexpr std::string_view kScaleLine =
     "                  0     25%    50%    75%   100% 0    25%    50%    75%    100%"_cp866;
-
-// The total time on line before the first record.
-constexpr std::string_view kNoTime = "00:00";
 
 // --- Lines -------------------------------------------------------------------
 
@@ -126,10 +122,11 @@ ShortText RowLabel(const ShortText& address) {
 
 std::int32_t MakeLinkHistogram(const ReportRequest& request,
                                const std::uint8_t* switches) {
-  const bool spacer_after_rows = switches[kSpacerSwitch] != 0;
-  const bool skip_empty_rows = switches[kSkipEmptySwitch] != 0;
+  const Switches<KavmirLinkHistogramSwitch> on(switches);
+  const bool spacer_after_rows = on.On(KAVMIR_LINK_HISTOGRAM_SPACER);
+  const bool skip_empty_rows = on.On(KAVMIR_LINK_HISTOGRAM_SKIP_EMPTY);
   const std::string_view fill =
-      switches[kDottedSwitch] != 0 ? kDotFill : kSpaceFill;
+      on.On(KAVMIR_LINK_HISTOGRAM_DOTTED) ? kDotFill : kSpaceFill;
 
   CallFiles files(request);
   if (std::int32_t result = files.OpenBoth(OpenOrder::kReportFirst);
@@ -138,14 +135,7 @@ std::int32_t MakeLinkHistogram(const ReportRequest& request,
   }
 
   // First pass: the traffic and the time on line of all links.
-  std::int32_t total_traffic = 0;
-  ShortText total_time(kNoTime);
-  while (!files.work().AtEndOfData()) {
-    LinkRecord record = ReadLinkRecord(files.work());
-    total_time = AddDurations(record.time_on_line.view(), total_time.view());
-    total_traffic = WrapAdd(total_traffic,
-                            WrapAdd(record.bytes_sent, record.bytes_received));
-  }
+  const LinkTotals totals = SumLinkFile(files.work());
   files.work().Close();
 
   // Nothing is written before the second opening succeeds.
@@ -156,12 +146,11 @@ std::int32_t MakeLinkHistogram(const ReportRequest& request,
   WriteLine(report, FirstHeadLine().view());
   WriteLine(report, kSpacerLine);
 
-  std::int32_t total_minutes = ClockToMinutes(total_time.view());
-  if (total_minutes == 0) total_minutes = 1;
+  const std::int32_t total_minutes = totals.TimeMinutesOrOne();
   while (!files.work().AtEndOfData()) {
     LinkRecord record = ReadLinkRecord(files.work());
     std::int32_t traffic_bar = TrafficBarLength(
-        WrapAdd(record.bytes_sent, record.bytes_received), total_traffic);
+        WrapAdd(record.bytes_sent, record.bytes_received), totals.traffic);
     std::int32_t time_bar = TimeBarLength(
         ClockToMinutes(record.time_on_line.view()), total_minutes);
     // A bar of negative length is empty like one of length 0.

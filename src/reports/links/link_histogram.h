@@ -22,15 +22,9 @@
 
 namespace kavmir {
 
-// Switch indices of the link histogram:
-//   0: a spacer line after every row;
-//   1: rows whose two bars are both empty are left out;
-//   2: the unused part of each bar field is filled with "∙", not spaces.
-inline constexpr int kLinkHistogramSwitchCount = 3;
-
 // Appends the link histogram to the report. Returns 21, 48 or 96; a failed
-// call writes nothing. REQUIRES: `switches` holds kLinkHistogramSwitchCount
-// bytes.
+// call writes nothing. REQUIRES: `switches` holds
+// KAVMIR_LINK_HISTOGRAM_SWITCH_COUNT bytes.
 std::int32_t MakeLinkHistogram(const ReportRequest& request,
                                const std::uint8_t* switches);
 

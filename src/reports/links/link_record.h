@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -34,6 +34,22 @@ struct LinkRecord {
 
 // Reads one record, every line of it. REQUIRES: `file` open for reading.
 LinkRecord ReadLinkRecord(TextFile& file);
+
+// What the first pass over a link work file adds up: the divisors of the
+// link table's time shares and of the link histogram's bars.
+struct LinkTotals {
+  // Bytes sent and received of all links: a 32-bit sum that wraps.
+  std::int32_t traffic = 0;
+  // Time on line of all links, hours growing without limit.
+  ShortText time{"00:00"};
+
+  // The minutes of `time`, taken as 1 when they are 0.
+  std::int32_t TimeMinutesOrOne() const;
+};
+
+// Reads every record of `file` to the end of its data. REQUIRES: `file`
+// open for reading.
+LinkTotals SumLinkFile(TextFile& file);
 
 }  // namespace kavmir
 

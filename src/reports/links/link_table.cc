@@ -1,14 +1,16 @@
 #include "reports/links/link_table.h"
 
-#include <span>
+#include <iterator>
 #include <string_view>
 
 #include "frame/call_files.h"
+#include "frame/switches.h"
+#include "page/column_table.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/links/link_record.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 
 namespace kavmir {
 namespace {
@@ -16,27 +18,22 @@ namespace {
 // --- Layout ------------------------------------------------------------------
 
 // Columns in switch order; each caption is as wide as its column.
-enum LinkColumn : int {
-  kAddressColumn,
-  kSessionsColumn,
-  kSentColumn,
-  kReceivedColumn,
-  kTotalColumn,
-  kTimeColumn,
-  kShareColumn,
-  kMailerColumn,
+struct Column {
+  KavmirLinkSwitch shown_by;
+  std::string_view caption;
 };
 
-constexpr std::string_view kCaptions[kLinkTableSwitchCount] = {
-    "    FTN Адpес    "_cp866,
-    " N "_cp866,
-    "Посл. "_cp866,
-    "Получ."_cp866,
-    "Всего "_cp866,
-    "Hа лин."_cp866,
-    " %Time "_cp866,
-    "      Мейлеp      "_cp866,
+constexpr Column kColumns[] = {
+    {KAVMIR_LINK_ADDRESS, "    FTN Адpес    "_cp866},
+    {KAVMIR_LINK_SESSIONS, " N "_cp866},
+    {KAVMIR_LINK_SENT, "Посл. "_cp866},
+    {KAVMIR_LINK_RECEIVED, "Получ."_cp866},
+    {KAVMIR_LINK_TOTAL, "Всего "_cp866},
+    {KAVMIR_LINK_TIME, "Hа лин."_cp866},
+    {KAVMIR_LINK_TIME_SHARE, " %Time "_cp866},
+    {KAVMIR_LINK_MAILER, "      Мейлеp      "_cp866},
 };
+static_assert(std::size(kColumns) == KAVMIR_LINK_SWITCH_COUNT);
 
 constexpr std::size_t kAddressWidth = 16;  // behind the cell's leading space
 constexpr int kSessionsWidth = 3;
@@ -47,9 +44,6 @@ constexpr std::size_t kTimeWidth = 6;  // behind the cell's leading space
 constexpr int kShareWidth = 6;         // in front of the "%"
 constexpr int kShareDecimals = 2;
 constexpr std::size_t kMailerWidth = 18;
-
-// The total time on line before the first record.
-constexpr std::string_view kNoTime = "00:00";
 
 // --- Cells -------------------------------------------------------------------
 
@@ -103,48 +97,30 @@ ShortText MailerCell(const ShortText& mailer) {
   return cell;
 }
 
-ShortText Cell(int column, const LinkRecord& record,
+ShortText Cell(const Column& column, const LinkRecord& record,
                std::int32_t total_minutes) {
-  switch (column) {
-    case kAddressColumn:
+  switch (column.shown_by) {
+    case KAVMIR_LINK_ADDRESS:
       return AddressCell(record.address);
-    case kSessionsColumn:
+    case KAVMIR_LINK_SESSIONS:
       return SessionsCell(record.sessions);
-    case kSentColumn:
+    case KAVMIR_LINK_SENT:
       return ByteCountCell(record.bytes_sent);
-    case kReceivedColumn:
+    case KAVMIR_LINK_RECEIVED:
       return ByteCountCell(record.bytes_received);
-    case kTotalColumn:
+    case KAVMIR_LINK_TOTAL:
       return ByteCountCell(WrapAdd(record.bytes_sent, record.bytes_received));
-    case kTimeColumn:
+    case KAVMIR_LINK_TIME:
       return TimeCell(record.time_on_line);
-    case kShareColumn:
+    case KAVMIR_LINK_TIME_SHARE:
       return ShareCell(ClockToMinutes(record.time_on_line.view()),
                        total_minutes);
-    case kMailerColumn:
+    case KAVMIR_LINK_MAILER:
       return MailerCell(record.mailer);
+    case KAVMIR_LINK_SWITCH_COUNT:
+      break;
   }
   return ShortText();
-}
-
-ShortText BuildRow(const LinkRecord& record, const std::uint8_t* switches,
-                   std::int32_t total_minutes) {
-  RowBuilder row;
-  for (int column = 0; column < kLinkTableSwitchCount; ++column) {
-    if (switches[column] != 0) {
-      row.AddCell(Cell(column, record, total_minutes).view());
-    }
-  }
-  return row.Finish();
-}
-
-TableFrame BuildFrame(const std::uint8_t* switches) {
-  std::string_view captions[kLinkTableSwitchCount];
-  std::size_t count = 0;
-  for (int column = 0; column < kLinkTableSwitchCount; ++column) {
-    if (switches[column] != 0) captions[count++] = kCaptions[column];
-  }
-  return BuildTableFrame(std::span<const std::string_view>(captions, count));
 }
 
 }  // namespace
@@ -153,36 +129,36 @@ TableFrame BuildFrame(const std::uint8_t* switches) {
 
 std::int32_t MakeLinkTable(const ReportRequest& request,
                            const std::uint8_t* switches) {
+  const Switches<KavmirLinkSwitch> on(switches);
+  const ShownColumns<Column> shown(
+      kColumns, [&](const Column& column) { return on.On(column.shown_by); });
+
   CallFiles files(request);
   if (std::int32_t result = files.OpenReport(); result != kOpened) {
     return result;
   }
   // The head goes out before the work file is opened: a work file that
   // cannot be opened leaves it in the report.
-  const TableFrame frame = BuildFrame(switches);
+  const TableFrame frame = shown.Frame();
   WriteTableHead(files.report(), frame);
 
-  // First pass: the time on line of all links, hours growing without limit.
-  ShortText total_time(kNoTime);
+  // First pass: the time on line of all links.
   if (std::int32_t result = files.OpenWork(); result != kOpened) {
     return result;
   }
-  while (!files.work().AtEndOfData()) {
-    LinkRecord record = ReadLinkRecord(files.work());
-    total_time = AddDurations(record.time_on_line.view(), total_time.view());
-  }
+  const std::int32_t total_minutes =
+      SumLinkFile(files.work()).TimeMinutesOrOne();
   files.work().Close();
 
   // Second pass: the rows.
   if (std::int32_t result = files.OpenWork(); result != kOpened) {
     return result;
   }
-  std::int32_t total_minutes = ClockToMinutes(total_time.view());
-  if (total_minutes == 0) total_minutes = 1;
   while (!files.work().AtEndOfData()) {
-    LinkRecord record = ReadLinkRecord(files.work());
-    WriteCentred(files.report(),
-                 BuildRow(record, switches, total_minutes).view());
+    const LinkRecord record = ReadLinkRecord(files.work());
+    WriteCentred(files.report(), shown.Row([&](const Column& column) {
+                                   return Cell(column, record, total_minutes);
+                                 }).view());
   }
   WriteCentred(files.report(), frame.closing_row.view());
   return files.Finish();

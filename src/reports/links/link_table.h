@@ -23,13 +23,10 @@
 
 namespace kavmir {
 
-// Switch indices of the link table; a non-zero byte switches a column on.
-inline constexpr int kLinkTableSwitchCount = 8;
-
 // Appends the link table to the report. Returns 21, 48 (report not opened;
 // nothing written) or 96 (work file not opened at either pass; the head
-// stays in the report). REQUIRES: `switches` holds kLinkTableSwitchCount
-// bytes.
+// stays in the report). REQUIRES: `switches` holds
+// KAVMIR_LINK_SWITCH_COUNT bytes.
 std::int32_t MakeLinkTable(const ReportRequest& request,
                            const std::uint8_t* switches);
 

@@ -4,13 +4,13 @@ namespace kavmir {
 
 TrafficRecord ReadTrafficRecord(TextFile& file) {
   TrafficRecord record;
-  record.address = ReadTextLine(file);
-  for (std::size_t kind = 0; kind < kMailKinds; ++kind) {
-    record.received[kind] = ReadIntegerLine(file);
-    record.sent[kind] = ReadIntegerLine(file);
+  record.address = ReadTextField(file);
+  for (MailKind kind : kMailKinds) {
+    record.received[kind] = ReadIntegerField(file);
+    record.sent[kind] = ReadIntegerField(file);
   }
-  for (std::int32_t& items : record.items_first) items = ReadIntegerLine(file);
-  for (std::int32_t& items : record.items_second) items = ReadIntegerLine(file);
+  for (MailKind kind : kMailKinds) record.items_first[kind] = ReadIntegerField(file);
+  for (MailKind kind : kMailKinds) record.items_second[kind] = ReadIntegerField(file);
   return record;
 }
 

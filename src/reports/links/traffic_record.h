@@ -19,21 +19,28 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
 
 // The kinds of mail, in the order the work file and the reports give them.
-enum MailKind : std::size_t {
-  kNetmail = 0,
-  kEchomail = 1,
-  kFiles = 2,
-  kTics = 3,
-};
-inline constexpr std::size_t kMailKinds = 4;
+enum class MailKind : std::size_t { kNetmail, kEchomail, kFiles, kTics };
+inline constexpr std::array<MailKind, 4> kMailKinds = {
+    MailKind::kNetmail, MailKind::kEchomail, MailKind::kFiles, MailKind::kTics};
 
-using PerMailKind = std::array<std::int32_t, kMailKinds>;
+// One figure per kind of mail.
+struct PerMailKind {
+  std::array<std::int32_t, kMailKinds.size()> values = {};
+
+  std::int32_t& operator[](MailKind kind) {
+    return values[static_cast<std::size_t>(kind)];
+  }
+  std::int32_t operator[](MailKind kind) const {
+    return values[static_cast<std::size_t>(kind)];
+  }
+  friend bool operator==(const PerMailKind&, const PerMailKind&) = default;
+};
 
 struct TrafficRecord {
   ShortText address;          // line 1

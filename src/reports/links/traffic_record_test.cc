@@ -42,14 +42,14 @@ TEST(TrafficRecordTest, ReadsEveryLineIntoItsField) {
   ASSERT_EQ(result.records.size(), 2u);
   const TrafficRecord& a = result.records[0];
   EXPECT_EQ(a.address.view(), "2:5020/1 whole line");
-  EXPECT_EQ(a.received, (PerMailKind{2, 4, 6, 8}));
-  EXPECT_EQ(a.sent, (PerMailKind{3, 5, 7, 9}));
-  EXPECT_EQ(a.items_first, (PerMailKind{10, 11, 12, 13}));
-  EXPECT_EQ(a.items_second, (PerMailKind{14, 15, 16, 17}));
+  EXPECT_EQ(a.received, (PerMailKind{{2, 4, 6, 8}}));
+  EXPECT_EQ(a.sent, (PerMailKind{{3, 5, 7, 9}}));
+  EXPECT_EQ(a.items_first, (PerMailKind{{10, 11, 12, 13}}));
+  EXPECT_EQ(a.items_second, (PerMailKind{{14, 15, 16, 17}}));
   const TrafficRecord& b = result.records[1];
   EXPECT_EQ(b.address.view(), "3:3/3");
-  EXPECT_EQ(b.received[kNetmail], -1);
-  EXPECT_EQ(b.items_second[kTics], 2147483647);
+  EXPECT_EQ(b.received[MailKind::kNetmail], -1);
+  EXPECT_EQ(b.items_second[MailKind::kTics], 2147483647);
   EXPECT_EQ(result.pending, (std::vector<std::int32_t>{0, 0}));
 }
 
@@ -61,9 +61,9 @@ TEST(TrafficRecordTest, MalformedIntegerIsLeftPendingAndReadingGoesOn) {
       "1", "1", "1", "1", "1", "1", "1", "1",
   }));
   ASSERT_EQ(result.records.size(), 2u);
-  EXPECT_EQ(result.records[0].received[kEchomail], 3);
-  EXPECT_EQ(result.records[0].sent[kEchomail], 0);  // the malformed "4x"
-  EXPECT_EQ(result.records[0].received[kFiles], 5);
+  EXPECT_EQ(result.records[0].received[MailKind::kEchomail], 3);
+  EXPECT_EQ(result.records[0].sent[MailKind::kEchomail], 0);  // the malformed "4x"
+  EXPECT_EQ(result.records[0].received[MailKind::kFiles], 5);
   EXPECT_EQ(result.records[1].address.view(), "2:2/2");
   EXPECT_EQ(result.pending,
             (std::vector<std::int32_t>{kMalformedInteger, 0}));
@@ -75,9 +75,9 @@ TEST(TrafficRecordTest, ARecordCutShortReadsZerosAndThenAnEmptyAddress) {
   TextFile file;
   ASSERT_TRUE(file.OpenForReading(ShortText(dir.Path("work.txt"))));
   TrafficRecord cut = ReadTrafficRecord(file);
-  EXPECT_EQ(cut.received[kNetmail], 5);
-  EXPECT_EQ(cut.sent[kNetmail], 6);
-  EXPECT_EQ(cut.received[kEchomail], 0);
+  EXPECT_EQ(cut.received[MailKind::kNetmail], 5);
+  EXPECT_EQ(cut.sent[MailKind::kNetmail], 6);
+  EXPECT_EQ(cut.received[MailKind::kEchomail], 0);
   // Past the end a whole record reads empty, without an error.
   TrafficRecord past = ReadTrafficRecord(file);
   EXPECT_TRUE(past.address.empty());

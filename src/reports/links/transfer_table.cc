@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "frame/call_files.h"
+#include "frame/switches.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
@@ -11,19 +12,6 @@
 #include "textfile/text_file.h"
 
 namespace kavmir {
-
-ShortText FormatTrafficValue(std::int32_t value, bool with_unit) {
-  return with_unit ? FormatByteCount(value) : FormatByteCountNumber(value);
-}
-
-ShortText CentreInField(const ShortText& text, std::size_t width) {
-  std::int32_t lead =
-      RoundHalfEven(static_cast<double>(width) / 2.0) -
-      RoundHalfEven(static_cast<double>(text.size()) / 2.0);
-  ShortText centred = text;
-  if (lead > 0) centred.PrependRepeated(' ', static_cast<std::size_t>(lead));
-  return centred.PadRight(width);
-}
 
 namespace {
 
@@ -52,16 +40,18 @@ constexpr std::string_view kItemsBorder = "═════╤"_cp866;
 // A group of the table: its switch, its caption and the mail kinds it adds
 // up (first to last).
 struct Group {
-  std::size_t switch_index;
+  KavmirTransferSwitch shown_by;
   std::string_view caption;
   MailKind first_kind;
   MailKind last_kind;
 };
 constexpr Group kGroups[] = {
-    {kTransferSwitchNetmail, "       Hетмейл     "_cp866, kNetmail, kNetmail},
-    {kTransferSwitchEchomail, "      Эхомейл      "_cp866, kEchomail,
-     kEchomail},
-    {kTransferSwitchFiles, "    Файлы и TIC`и  "_cp866, kFiles, kTics},
+    {KAVMIR_TRANSFER_NETMAIL, "       Hетмейл     "_cp866, MailKind::kNetmail,
+     MailKind::kNetmail},
+    {KAVMIR_TRANSFER_ECHOMAIL, "      Эхомейл      "_cp866,
+     MailKind::kEchomail, MailKind::kEchomail},
+    {KAVMIR_TRANSFER_FILES, "    Файлы и TIC`и  "_cp866, MailKind::kFiles,
+     MailKind::kTics},
 };
 constexpr std::size_t kGroupCount = sizeof kGroups / sizeof kGroups[0];
 
@@ -81,7 +71,7 @@ constexpr std::string_view kBandStarts[kBandRows] = {
 // is above kBarThresholds[r].
 constexpr std::size_t kBarRows = 4;
 constexpr std::int32_t kBarThresholds[kBarRows] = {75, 50, 25, 0};
-constexpr std::string_view kBarShades[kMailKinds] = {
+constexpr std::string_view kBarShades[kMailKinds.size()] = {
     "░"_cp866, "▒"_cp866, "▓"_cp866, "▓"_cp866};  // files and TICs alike
 constexpr std::string_view kBarFoot = "▄"_cp866;  // row 4, every kind
 // Rows 5 to 7 of a block (0-based 4 to 6): a rule, the kind letters, the
@@ -98,21 +88,17 @@ constexpr std::string_view kLegend =
 
 // --- Row builders ------------------------------------------------------------
 
-bool SwitchedOn(const std::uint8_t* switches, std::size_t index) {
-  return switches[index] != 0;
-}
-
 // The parts of the table that are switched on.
 struct TableParts {
   bool address = false;
   std::array<bool, kGroupCount> groups = {};
 };
 
-TableParts ChooseParts(const std::uint8_t* switches) {
+TableParts ChooseParts(const Switches<KavmirTransferSwitch>& on) {
   TableParts parts;
-  parts.address = SwitchedOn(switches, kTransferSwitchAddress);
+  parts.address = on.On(KAVMIR_TRANSFER_ADDRESS);
   for (std::size_t g = 0; g < kGroupCount; ++g) {
-    parts.groups[g] = SwitchedOn(switches, kGroups[g].switch_index);
+    parts.groups[g] = on.On(kGroups[g].shown_by);
   }
   return parts;
 }
@@ -193,28 +179,29 @@ ShortText BuildTableRow(const TrafficRecord& record, const TableParts& parts) {
     std::int32_t items = 0;
     std::int32_t sent = 0;
     std::int32_t received = 0;
-    for (std::size_t kind = kGroups[g].first_kind; kind <= kGroups[g].last_kind;
-         ++kind) {
+    for (MailKind kind : kMailKinds) {
+      if (kind < kGroups[g].first_kind || kind > kGroups[g].last_kind) continue;
       items = WrapAdd(items, WrapAdd(record.items_first[kind],
                                      record.items_second[kind]));
       sent = WrapAdd(sent, record.sent[kind]);
       received = WrapAdd(received, record.received[kind]);
     }
-    row.AddCell(FormatTrafficValue(items, false).PadLeft(kItemsWidth).view());
-    row.AddCell(FormatTrafficValue(sent, true).PadLeft(kBytesWidth).view());
-    row.AddCell(FormatTrafficValue(received, true).PadLeft(kBytesWidth).view());
+    // Items as a byte count without its unit letter: 1536 items read 1.5.
+    row.AddCell(FormatByteCountNumber(items).PadLeft(kItemsWidth).view());
+    row.AddCell(FormatByteCount(sent).PadLeft(kBytesWidth).view());
+    row.AddCell(FormatByteCount(received).PadLeft(kBytesWidth).view());
   }
   return row.Finish();
 }
 
 // Shares of the kinds in percent, to the nearest integer (halves to even);
 // a total of 0 is taken as 1.
-std::array<std::int32_t, kMailKinds> Shares(const PerMailKind& parts) {
+PerMailKind Shares(const PerMailKind& parts) {
   std::int32_t total = 0;
-  for (std::int32_t part : parts) total = WrapAdd(total, part);
+  for (MailKind kind : kMailKinds) total = WrapAdd(total, parts[kind]);
   if (total == 0) total = 1;
-  std::array<std::int32_t, kMailKinds> shares = {};
-  for (std::size_t kind = 0; kind < kMailKinds; ++kind) {
+  PerMailKind shares;
+  for (MailKind kind : kMailKinds) {
     shares[kind] = RoundHalfEven(static_cast<double>(parts[kind]) /
                                  static_cast<double>(total) * 100.0);
   }
@@ -222,10 +209,10 @@ std::array<std::int32_t, kMailKinds> Shares(const PerMailKind& parts) {
 }
 
 // The character a share puts in bar row `row` (0 to 3).
-std::string_view BarCell(std::int32_t share, std::size_t kind,
-                         std::size_t row) {
+std::string_view BarCell(std::int32_t share, MailKind kind, std::size_t row) {
   if (share <= kBarThresholds[row]) return " ";
-  return row + 1 == kBarRows ? kBarFoot : kBarShades[kind];
+  return row + 1 == kBarRows ? kBarFoot
+                             : kBarShades[static_cast<std::size_t>(kind)];
 }
 
 // One band of the bar chart, built link by link.
@@ -241,15 +228,13 @@ class Band {
     // Like every built text the line holds at most 255 characters; four
     // addresses of more than 60 characters lose their tail.
     address_line_.Append(CentreInField(record.address, kBlockWidth).view());
-    std::array<std::int32_t, kMailKinds> sent = Shares(record.sent);
-    std::array<std::int32_t, kMailKinds> received = Shares(record.received);
+    const PerMailKind sent = Shares(record.sent);
+    const PerMailKind received = Shares(record.received);
     for (std::size_t r = 0; r < kBarRows; ++r) {
       ShortText row;
-      for (std::size_t kind = 0; kind < kMailKinds; ++kind) {
-        row.Append(BarCell(sent[kind], kind, r));
-      }
+      for (MailKind kind : kMailKinds) row.Append(BarCell(sent[kind], kind, r));
       row.Append(' ');
-      for (std::size_t kind = 0; kind < kMailKinds; ++kind) {
+      for (MailKind kind : kMailKinds) {
         row.Append(BarCell(received[kind], kind, r));
       }
       lines_[r].Append(row.PadRight(kBlockWidth).view());
@@ -310,12 +295,13 @@ void WriteBarChart(TextFile& work, TextFile& report) {
 
 std::int32_t MakeTransferTable(const ReportRequest& request,
                                const std::uint8_t* switches) {
+  const Switches<KavmirTransferSwitch> on(switches);
   CallFiles files(request);
   if (std::int32_t result = files.OpenReport(); result != kOpened) {
     return result;
   }
-  if (SwitchedOn(switches, kTransferSwitchTable)) {
-    TableParts parts = ChooseParts(switches);
+  if (on.On(KAVMIR_TRANSFER_TABLE)) {
+    TableParts parts = ChooseParts(on);
     TransferHead head = BuildHead(parts);
     // The head goes out before the work file is opened: a 96 leaves it.
     for (const ShortText& line : head.lines) {
@@ -327,7 +313,7 @@ std::int32_t MakeTransferTable(const ReportRequest& request,
     WriteTable(files, parts, head.closing_row);
   }
   files.report().WriteLineEnd();
-  if (SwitchedOn(switches, kTransferSwitchBarChart)) {
+  if (on.On(KAVMIR_TRANSFER_BAR_CHART)) {
     if (std::int32_t result = files.OpenWork(); result != kOpened) {
       return result;
     }

@@ -29,7 +29,7 @@ constexpr std::string_view kAxisEnd = "┐"_cp866;
 // one digit (from 11 on) takes one of them off the end.
 constexpr std::size_t kHourLineSpaces = 68;
 
-// Row labels, each kLabelWidth characters ending in "│".
+// Row labels, each BusyChart::kLabelWidth characters ending in "│".
 constexpr std::string_view kBlankLabel = "                    │"_cp866;
 constexpr std::string_view kOccupancyLabel = " Общая занятость    │"_cp866;
 constexpr std::string_view kRuleLabel = " ────────────────── │"_cp866;
@@ -124,7 +124,7 @@ std::int32_t BarHeight(std::int32_t busy, std::int64_t width) {
                                            static_cast<double>(width) * 100.0);
   const std::int32_t height =
       RoundHalfEven(static_cast<double>(share) * 12.0 / 100.0);
-  return std::clamp(height, 0, kBarRows);
+  return std::clamp(height, 0, BusyChart::kBarRows);
 }
 
 // --- Lines -------------------------------------------------------------------
@@ -170,7 +170,7 @@ ShortText RowLabel(std::int32_t row, const BusyChart& chart) {
 ShortText BarLine(std::int32_t row, const BusyChart& chart) {
   ShortText line = RowLabel(row, chart);
   const auto& cells = chart.bar_grid[static_cast<std::size_t>(row - 1)];
-  for (std::size_t j = 0; j < static_cast<std::size_t>(kChartWidth); ++j) {
+  for (std::size_t j = 0; j < static_cast<std::size_t>(BusyChart::kChartWidth); ++j) {
     const bool left = cells[2 * j] != 0;
     const bool right = cells[2 * j + 1] != 0;
     if (left && right) {
@@ -214,7 +214,7 @@ ShortText HourLabelLine(std::int32_t start_hour, const BusyLayout& layout) {
     if (hour >= 24 && wraps) hour -= 24;
     if (hour > 10) line.DropLast();
     const auto column =
-        static_cast<std::size_t>(layout.unit_width * step + kLabelWidth - 1);
+        static_cast<std::size_t>(layout.unit_width * step + BusyChart::kLabelWidth - 1);
     line.Insert(column, FormatInteger(hour, 0).view());
   }
   return line;
@@ -261,7 +261,7 @@ void MarkMinutes(BusyChart& chart, std::int64_t first, std::int64_t last,
                  std::uint8_t value) {
   if (last < first) return;
   const std::int64_t from = std::max<std::int64_t>(first, 0);
-  const std::int64_t to = std::min<std::int64_t>(last, kMinuteMapSize - 1);
+  const std::int64_t to = std::min<std::int64_t>(last, BusyChart::kMinuteMapSize - 1);
   for (std::int64_t p = from; p <= to; ++p) {
     chart.minute_map[static_cast<std::size_t>(p)] = value;
   }
@@ -340,11 +340,11 @@ void BuildBusyBars(BusyChart& chart) {
   // Column c covers positions (c - 1) * width + 1 through c * width, so
   // position 0 is never counted. Columns past the 96th are dropped: with
   // the layouts used that cuts only the last 48 minutes of a 4-hour period.
-  for (std::size_t column = 0; column < static_cast<std::size_t>(kBarColumns);
+  for (std::size_t column = 0; column < static_cast<std::size_t>(BusyChart::kBarColumns);
        ++column) {
     std::int32_t busy = 0;
     const std::int64_t last =
-        std::min<std::int64_t>(position + width, kMinuteMapSize - 1);
+        std::min<std::int64_t>(position + width, BusyChart::kMinuteMapSize - 1);
     for (std::int64_t p = position + 1; p <= last; ++p) {
       busy += chart.minute_map[static_cast<std::size_t>(p)];
     }
@@ -360,7 +360,7 @@ void BuildBusyBars(BusyChart& chart) {
 void WriteBusyHistogram(TextFile& report, std::int32_t start_hour,
                         const BusyChart& chart) {
   WriteLine(report, kTopLine);
-  for (std::int32_t row = kBarRows; row >= 1; --row) {
+  for (std::int32_t row = BusyChart::kBarRows; row >= 1; --row) {
     WriteLine(report, BarLine(row, chart).view());
   }
   WriteLine(report, AxisLine(chart.layout).view());

@@ -24,18 +24,10 @@
 #include <cstdint>
 
 #include "kavmir/kavmir.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
-
-// Minute positions 0..1440: one day and one minute from the origin hour.
-inline constexpr std::int32_t kMinuteMapSize = 1441;
-inline constexpr std::int32_t kBarRows = 12;
-inline constexpr std::int32_t kBarColumns = 96;
-// Characters of the chart right of the labels, and of each label.
-inline constexpr std::int32_t kChartWidth = 48;
-inline constexpr std::int32_t kLabelWidth = 21;
 
 // What the period's length makes of the chart.
 struct BusyLayout {
@@ -57,6 +49,14 @@ BusyLayout ComputeBusyLayout(std::int32_t hour_count);
 
 // The working storage of one call.
 struct BusyChart {
+  // Minute positions 0..1440: one day and one minute from the origin hour.
+  static constexpr std::int32_t kMinuteMapSize = 1441;
+  static constexpr std::int32_t kBarRows = 12;
+  static constexpr std::int32_t kBarColumns = 96;
+  // Characters of the chart right of the labels, and of each label.
+  static constexpr std::int32_t kChartWidth = 48;
+  static constexpr std::int32_t kLabelWidth = 21;
+
   // 1 where a session covers the minute, 0 elsewhere.
   std::array<std::uint8_t, kMinuteMapSize> minute_map{};
   // bar_grid[r - 1][c - 1] is row r (1 = bottom) of column c (1 = left).

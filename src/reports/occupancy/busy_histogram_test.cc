@@ -60,7 +60,7 @@ TEST(BusyLayoutTest, HourCountsOutsideTheRangeAreHeldToItsEnds) {
 // The runs of 1s in the map as {first, last} pairs.
 std::vector<std::pair<int, int>> BusyRuns(const BusyChart& chart) {
   std::vector<std::pair<int, int>> runs;
-  for (int p = 0; p < kMinuteMapSize; ++p) {
+  for (int p = 0; p < BusyChart::kMinuteMapSize; ++p) {
     if (chart.minute_map[static_cast<std::size_t>(p)] == 0) continue;
     if (!runs.empty() && runs.back().second == p - 1) {
       runs.back().second = p;
@@ -246,8 +246,8 @@ std::vector<int> Heights(const BusyChart& chart, int n) {
   std::vector<int> heights;
   for (std::size_t c = 0; c < static_cast<std::size_t>(n); ++c) {
     int h = 0;
-    while (h < kBarRows && chart.bar_grid[static_cast<std::size_t>(h)][c]) ++h;
-    for (int r = h; r < kBarRows; ++r) {
+    while (h < BusyChart::kBarRows && chart.bar_grid[static_cast<std::size_t>(h)][c]) ++h;
+    for (int r = h; r < BusyChart::kBarRows; ++r) {
       EXPECT_EQ(chart.bar_grid[static_cast<std::size_t>(r)][c], 0)
           << "column " << c + 1 << " has a gap";
     }
@@ -313,14 +313,14 @@ TEST(BuildBusyBarsTest, GridAndMapEndsAreKept) {
   MarkMinutes(chart, 0, 1440, 1);
   chart.chart_end = kMax32;
   BuildBusyBars(chart);
-  EXPECT_EQ(Heights(chart, kBarColumns), std::vector<int>(96, 12));
+  EXPECT_EQ(Heights(chart, BusyChart::kBarColumns), std::vector<int>(96, 12));
 
   // 30-minute columns: the map ends at position 1440, the 48th column.
   chart.layout.column_minutes = 30;
   BuildBusyBars(chart);
   std::vector<int> want(96, 0);
   for (std::size_t c = 0; c < 48; ++c) want[c] = 12;
-  EXPECT_EQ(Heights(chart, kBarColumns), want);
+  EXPECT_EQ(Heights(chart, BusyChart::kBarColumns), want);
 }
 
 // --- GroupThousands ----------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frame/call_files.h"
+#include "page/column_table.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
@@ -36,13 +37,28 @@ constexpr std::size_t kDatesWidth = kDatesCaption.size();    // 30
 constexpr std::size_t kFromHourKept = 3;
 constexpr std::size_t kHoursKept = 5;
 
-// LineRecord fields, by offset; no other byte of a record is read.
-constexpr std::size_t kLineRecordSize = KAVMIR_LINE_RECORD_SIZE;  // 1546
-constexpr std::size_t kLineNameOffset = 0;
-constexpr std::size_t kDaysBackOffset = 512;
-constexpr std::size_t kFromHourOffset = 772;
-constexpr std::size_t kToHourOffset = 775;
-constexpr std::size_t kHourFieldSize = 3;  // length byte + 2 characters
+// The four columns, all always shown.
+enum class LineCell { kNumber, kName, kHours, kDates };
+struct Column {
+  LineCell cell;
+  std::string_view caption;
+};
+constexpr Column kColumns[] = {
+    {LineCell::kNumber, kNumberCaption},
+    {LineCell::kName, kNameCaption},
+    {LineCell::kHours, kHoursCaption},
+    {LineCell::kDates, kDatesCaption},
+};
+
+// LineRecord fields, at their offsets in the host's record; no other byte
+// of a record is read.
+constexpr std::size_t kLineRecordSize = sizeof(LineRecord);  // 1546
+constexpr std::size_t kLineNameOffset = offsetof(LineRecord, LineName);
+constexpr std::size_t kDaysBackOffset = offsetof(LineRecord, DaysBack);
+constexpr std::size_t kFromHourOffset = offsetof(LineRecord, FromHour);
+constexpr std::size_t kToHourOffset = offsetof(LineRecord, ToHour);
+constexpr std::size_t kHourFieldSize = sizeof(LineRecord::FromHour);
+static_assert(sizeof(LineRecord::ToHour) == kHourFieldSize);
 
 constexpr std::array<std::string_view, 12> kMonthTexts = {
     "-Jan-", "-Feb-", "-Mar-", "-Apr-", "-May-", "-Jun-",
@@ -121,20 +137,26 @@ std::int32_t ReadDaysBack(const std::uint8_t* record) {
   return static_cast<std::int32_t>(value);
 }
 
-ShortText BuildLineRow(const std::uint8_t* record, std::int64_t number,
+ShortText BuildLineRow(const ShownColumns<Column>& columns,
+                       const std::uint8_t* record, std::int64_t number,
                        const CalendarDate& reference) {
-  CalendarDate first = ShiftDate(reference, ReadDaysBack(record), 0);
-  CalendarDate second = ShiftDate(first, 0, 1);
-  return RowBuilder()
-      .AddCell(NumberCell(number).view())
-      .AddCell(NameCell(ShortText::FromField(record + kLineNameOffset)).view())
-      .AddCell(
-          HoursCell(
-              ShortText::FromField(record + kFromHourOffset, kHourFieldSize),
-              ShortText::FromField(record + kToHourOffset, kHourFieldSize))
-              .view())
-      .AddCell(DatesCell(first, second).view())
-      .Finish();
+  const CalendarDate first = ShiftDate(reference, ReadDaysBack(record), 0);
+  const CalendarDate second = ShiftDate(first, 0, 1);
+  return columns.Row([&](const Column& column) {
+    switch (column.cell) {
+      case LineCell::kNumber:
+        return NumberCell(number);
+      case LineCell::kName:
+        return NameCell(ShortText::FromField(record + kLineNameOffset));
+      case LineCell::kHours:
+        return HoursCell(
+            ShortText::FromField(record + kFromHourOffset, kHourFieldSize),
+            ShortText::FromField(record + kToHourOffset, kHourFieldSize));
+      case LineCell::kDates:
+        break;
+    }
+    return DatesCell(first, second);
+  });
 }
 
 }  // namespace
@@ -207,8 +229,9 @@ std::int32_t MakeLinesTable(const ReportRequest& request,
   }
   TextFile& report = files.report();
 
-  const TableFrame frame = BuildTableFrame(
-      {kNumberCaption, kNameCaption, kHoursCaption, kDatesCaption});
+  const ShownColumns<Column> columns(kColumns,
+                                     [](const Column&) { return true; });
+  const TableFrame frame = columns.Frame();
   WriteTableHead(report, frame);
 
   // The local date, once per call: every row counts from the same day.
@@ -221,7 +244,8 @@ std::int32_t MakeLinesTable(const ReportRequest& request,
   // 64 bits wide so that a count of 2147483647 ends the loop cleanly.
   const auto* record = reinterpret_cast<const std::uint8_t*>(first);
   for (std::int64_t number = 1; number <= count; ++number) {
-    WriteCentred(report, BuildLineRow(record, number, reference).view());
+    WriteCentred(report,
+                 BuildLineRow(columns, record, number, reference).view());
     if (number < count) record += kLineRecordSize;
   }
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "kavmir/kavmir.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 
 namespace kavmir {
 

@@ -9,15 +9,18 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "frame/call_files.h"
+#include "frame/switches.h"
+#include "page/column_table.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/session/session_record.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 
 namespace kavmir {
 namespace {
@@ -48,12 +51,9 @@ enum class Fill {
   kBare,      // as it is
 };
 
-// Switch index of a column that is always shown.
-constexpr int kAlwaysShown = -1;
-
 struct Column {
   Cell cell;
-  int switch_index;          // kAlwaysShown for no switch
+  std::optional<KavmirDetailSwitch> shown_by;  // none: always shown
   std::string_view caption;  // exactly as wide as the column
   Fill fill;
 };
@@ -88,50 +88,50 @@ constexpr std::string_view kShortEndCaption = "Конец"_cp866;
 constexpr std::string_view kSentCaption = "Посл. "_cp866;
 
 constexpr Column kSingleLineColumns[] = {
-    {Cell::kStatus, kDetailStatusSwitch, kStatusCaption, Fill::kPadFront},
-    {Cell::kAddress, kDetailAddressSwitch, "  FTN Адpесс    "_cp866,
+    {Cell::kStatus, KAVMIR_DETAIL_STATUS, kStatusCaption, Fill::kPadFront},
+    {Cell::kAddress, KAVMIR_DETAIL_ADDRESS, "  FTN Адpесс    "_cp866,
      Fill::kPadEnd},
-    {Cell::kSpeed, kDetailSpeedSwitch, kSpeedCaption, Fill::kPadEnd},
-    {Cell::kBytesSent, kDetailBytesSentSwitch, " Посл."_cp866, Fill::kPadEnd},
-    {Cell::kBytesReceived, kDetailBytesReceivedSwitch, kReceivedCaption,
+    {Cell::kSpeed, KAVMIR_DETAIL_DCE, kSpeedCaption, Fill::kPadEnd},
+    {Cell::kBytesSent, KAVMIR_DETAIL_BYTES_SENT, " Посл."_cp866, Fill::kPadEnd},
+    {Cell::kBytesReceived, KAVMIR_DETAIL_BYTES_RECEIVED, kReceivedCaption,
      Fill::kPadEnd},
-    {Cell::kBytesTotal, kDetailBytesTotalSwitch, kTotalCaption, Fill::kPadEnd},
-    {Cell::kCps, kDetailCpsSwitch, kNarrowCpsCaption, Fill::kPadEnd},
-    {Cell::kStart, kDetailStartSwitch, "Hачало "_cp866, Fill::kSpaced},
-    {Cell::kEnd, kDetailEndSwitch, " Конец "_cp866, Fill::kSpaced},
-    {Cell::kDuration, kDetailDurationSwitch, kDurationCaption, Fill::kSpaced},
+    {Cell::kBytesTotal, KAVMIR_DETAIL_BYTES_TOTAL, kTotalCaption, Fill::kPadEnd},
+    {Cell::kCps, KAVMIR_DETAIL_CPS, kNarrowCpsCaption, Fill::kPadEnd},
+    {Cell::kStart, KAVMIR_DETAIL_START, "Hачало "_cp866, Fill::kSpaced},
+    {Cell::kEnd, KAVMIR_DETAIL_END, " Конец "_cp866, Fill::kSpaced},
+    {Cell::kDuration, KAVMIR_DETAIL_DURATION, kDurationCaption, Fill::kSpaced},
 };
 
 constexpr Column kMultiLineColumns[] = {
-    {Cell::kStatus, kDetailStatusSwitch, kStatusCaption, Fill::kPadFront},
-    {Cell::kLineNumber, kAlwaysShown, kLineNumberCaption, Fill::kPadFront},
-    {Cell::kAddress, kDetailAddressSwitch, "  FTN Адpес     "_cp866,
+    {Cell::kStatus, KAVMIR_DETAIL_STATUS, kStatusCaption, Fill::kPadFront},
+    {Cell::kLineNumber, std::nullopt, kLineNumberCaption, Fill::kPadFront},
+    {Cell::kAddress, KAVMIR_DETAIL_ADDRESS, "  FTN Адpес     "_cp866,
      Fill::kPadEnd},
-    {Cell::kSpeed, kDetailSpeedSwitch, kSpeedCaption, Fill::kPadEnd},
-    {Cell::kBytesSent, kDetailBytesSentSwitch, kSentCaption, Fill::kPadEnd},
-    {Cell::kBytesReceived, kDetailBytesReceivedSwitch, kReceivedCaption,
+    {Cell::kSpeed, KAVMIR_DETAIL_DCE, kSpeedCaption, Fill::kPadEnd},
+    {Cell::kBytesSent, KAVMIR_DETAIL_BYTES_SENT, kSentCaption, Fill::kPadEnd},
+    {Cell::kBytesReceived, KAVMIR_DETAIL_BYTES_RECEIVED, kReceivedCaption,
      Fill::kPadEnd},
-    {Cell::kBytesTotal, kDetailBytesTotalSwitch, kTotalCaption, Fill::kPadEnd},
-    {Cell::kCps, kDetailCpsSwitch, kNarrowCpsCaption, Fill::kPadEnd},
-    {Cell::kStart, kDetailStartSwitch, kShortStartCaption, Fill::kBare},
-    {Cell::kEnd, kDetailEndSwitch, kShortEndCaption, Fill::kBare},
-    {Cell::kDuration, kDetailDurationSwitch, kDurationCaption, Fill::kSpaced},
+    {Cell::kBytesTotal, KAVMIR_DETAIL_BYTES_TOTAL, kTotalCaption, Fill::kPadEnd},
+    {Cell::kCps, KAVMIR_DETAIL_CPS, kNarrowCpsCaption, Fill::kPadEnd},
+    {Cell::kStart, KAVMIR_DETAIL_START, kShortStartCaption, Fill::kBare},
+    {Cell::kEnd, KAVMIR_DETAIL_END, kShortEndCaption, Fill::kBare},
+    {Cell::kDuration, KAVMIR_DETAIL_DURATION, kDurationCaption, Fill::kSpaced},
 };
 
 // No speed column: the speed is read and not shown.
 constexpr Column kTcpIpColumns[] = {
-    {Cell::kStatus, kDetailStatusSwitch, kStatusCaption, Fill::kPadFront},
-    {Cell::kLineNumber, kAlwaysShown, kLineNumberCaption, Fill::kPadFront},
-    {Cell::kAddress, kDetailAddressSwitch, "   FTN Адpес      "_cp866,
+    {Cell::kStatus, KAVMIR_DETAIL_STATUS, kStatusCaption, Fill::kPadFront},
+    {Cell::kLineNumber, std::nullopt, kLineNumberCaption, Fill::kPadFront},
+    {Cell::kAddress, KAVMIR_DETAIL_ADDRESS, "   FTN Адpес      "_cp866,
      Fill::kPadEnd},
-    {Cell::kBytesSent, kDetailBytesSentSwitch, kSentCaption, Fill::kPadEnd},
-    {Cell::kBytesReceived, kDetailBytesReceivedSwitch, kReceivedCaption,
+    {Cell::kBytesSent, KAVMIR_DETAIL_BYTES_SENT, kSentCaption, Fill::kPadEnd},
+    {Cell::kBytesReceived, KAVMIR_DETAIL_BYTES_RECEIVED, kReceivedCaption,
      Fill::kPadEnd},
-    {Cell::kBytesTotal, kDetailBytesTotalSwitch, kTotalCaption, Fill::kPadEnd},
-    {Cell::kCps, kDetailCpsSwitch, "   CPS   ", Fill::kPadFront},
-    {Cell::kStart, kDetailStartSwitch, kShortStartCaption, Fill::kBare},
-    {Cell::kEnd, kDetailEndSwitch, kShortEndCaption, Fill::kBare},
-    {Cell::kDuration, kDetailDurationSwitch, kDurationCaption, Fill::kSpaced},
+    {Cell::kBytesTotal, KAVMIR_DETAIL_BYTES_TOTAL, kTotalCaption, Fill::kPadEnd},
+    {Cell::kCps, KAVMIR_DETAIL_CPS, "   CPS   ", Fill::kPadFront},
+    {Cell::kStart, KAVMIR_DETAIL_START, kShortStartCaption, Fill::kBare},
+    {Cell::kEnd, KAVMIR_DETAIL_END, kShortEndCaption, Fill::kBare},
+    {Cell::kDuration, KAVMIR_DETAIL_DURATION, kDurationCaption, Fill::kSpaced},
 };
 
 // Legend entries, each written as twelve spaces, key, " - ", meaning.
@@ -171,11 +171,9 @@ constexpr VariantLayout kMultiLineLayout = {
 constexpr VariantLayout kTcpIpLayout = {
     SessionLayout::kNumbered, kTcpIpColumns, "n/a", kTcpIpLegend};
 
-// The most columns any variant has.
-constexpr std::size_t kMaxColumns = 11;
-static_assert(std::size(kSingleLineColumns) <= kMaxColumns &&
-              std::size(kMultiLineColumns) <= kMaxColumns &&
-              std::size(kTcpIpColumns) <= kMaxColumns);
+static_assert(std::size(kSingleLineColumns) <= kMaxTableColumns &&
+              std::size(kMultiLineColumns) <= kMaxTableColumns &&
+              std::size(kTcpIpColumns) <= kMaxTableColumns);
 
 // Status letters, in the order they are written.
 struct StatusLetter {
@@ -267,42 +265,22 @@ ShortText FitCell(ShortText text, const Column& column) {
   return text;
 }
 
-// The columns of a table that are switched on, in table order.
-class ShownColumns {
- public:
-  ShownColumns(const VariantLayout& layout, const std::uint8_t* switches) {
-    for (const Column& column : layout.columns) {
-      if (column.switch_index == kAlwaysShown ||
-          switches[column.switch_index] != 0) {
-        columns_[count_] = &column;
-        captions_[count_] = column.caption;
-        ++count_;
-      }
-    }
-  }
-  std::span<const Column* const> columns() const {
-    return {columns_.data(), count_};
-  }
-  std::span<const std::string_view> captions() const {
-    return {captions_.data(), count_};
-  }
+using DetailColumns = ShownColumns<Column>;
 
- private:
-  std::array<const Column*, kMaxColumns> columns_{};
-  std::array<std::string_view, kMaxColumns> captions_{};
-  std::size_t count_ = 0;
-};
+DetailColumns ColumnsShown(const VariantLayout& layout,
+                           const Switches<KavmirDetailSwitch>& switches) {
+  return DetailColumns(layout.columns, [&](const Column& column) {
+    return !column.shown_by || switches.On(*column.shown_by);
+  });
+}
 
 // A data row; one longer than 255 characters is cut there, as every built
 // text is.
-ShortText SessionRow(const ShownColumns& shown, const SessionRecord& session,
+ShortText SessionRow(const DetailColumns& shown, const SessionRecord& session,
                      const VariantLayout& layout) {
-  RowBuilder row;
-  for (const Column* column : shown.columns()) {
-    row.AddCell(
-        FitCell(CellText(column->cell, session, layout), *column).view());
-  }
-  return row.Finish();
+  return shown.Row([&](const Column& column) {
+    return FitCell(CellText(column.cell, session, layout), column);
+  });
 }
 
 void WriteLegend(TextFile& report, const VariantLayout& layout,
@@ -330,11 +308,12 @@ std::int32_t MakeDetailTable(const ReportRequest& request,
   TextFile& report = files.report();
   TextFile& work = files.work();
 
-  const ShownColumns shown(layout, switches);
-  const TableFrame frame = BuildTableFrame(shown.captions());
+  const Switches<KavmirDetailSwitch> on(switches);
+  const DetailColumns shown = ColumnsShown(layout, on);
+  const TableFrame frame = shown.Frame();
   WriteTableHead(report, frame);
 
-  const bool bbs_rows = switches[kDetailBbsRowsSwitch] != 0;
+  const bool bbs_rows = on.On(KAVMIR_DETAIL_BBS_ROWS);
   while (!work.AtEndOfData()) {
     const SessionRecord session = ReadSessionRecord(work, layout.records);
     if (session.Has(kSessionBbsCall) && !bbs_rows) continue;  // no trace
@@ -342,7 +321,7 @@ std::int32_t MakeDetailTable(const ReportRequest& request,
   }
   WriteCentred(report, frame.closing_row.view());
 
-  if (switches[kDetailStatusSwitch] != 0) {
+  if (on.On(KAVMIR_DETAIL_STATUS)) {
     WriteLegend(report, layout, request.LineKind);
   }
   return files.Finish();

@@ -26,23 +26,10 @@ enum class DetailVariant {
   kTcpIp,       // numbered records of TCP/IP sessions
 };
 
-// Switch indices (one byte each, non-zero is on).
-inline constexpr int kDetailAddressSwitch = 0;
-inline constexpr int kDetailBytesSentSwitch = 1;
-inline constexpr int kDetailBytesReceivedSwitch = 2;
-inline constexpr int kDetailBytesTotalSwitch = 3;
-inline constexpr int kDetailCpsSwitch = 4;
-inline constexpr int kDetailSpeedSwitch = 5;  // no such column in kTcpIp
-inline constexpr int kDetailStartSwitch = 6;
-inline constexpr int kDetailDurationSwitch = 7;
-inline constexpr int kDetailEndSwitch = 8;
-inline constexpr int kDetailStatusSwitch = 9;  // also the legend
-inline constexpr int kDetailBbsRowsSwitch = 10;
-
 // Appends the table of `variant` to the report named by `request` and
 // returns 21; 48 when the report cannot be opened (nothing written), 96
 // when the work file cannot be opened (the report is left as it was).
-// REQUIRES: `switches` holds at least 11 bytes.
+// REQUIRES: `switches` holds KAVMIR_DETAIL_SWITCH_COUNT bytes.
 std::int32_t MakeDetailTable(const ReportRequest& request,
                              const std::uint8_t* switches,
                              DetailVariant variant);

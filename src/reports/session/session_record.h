@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {

@@ -16,6 +16,14 @@ void AddClock(const ShortText& duration, ShortText* online) {
 
 }  // namespace
 
+std::int32_t LineTotals::IncomingWithoutBbs() const {
+  return WrapSub(incoming_count, bbs_count);
+}
+
+ShortText LineTotals::OnlineIncomingWithoutBbs() const {
+  return ClockDifference(online_bbs.view(), online_incoming.view());
+}
+
 void AddSession(const SessionRecord& session, const TotalsRules& rules,
                 LineTotals* totals) {
   LineTotals& t = *totals;

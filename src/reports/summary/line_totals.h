@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "reports/session/session_record.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -57,6 +57,12 @@ struct LineTotals {
   ShortText online_incoming{"00:00"};
   ShortText online_outgoing{"00:00"};
   ShortText online_aborted{"00:00"};
+
+  // BBS calls come in too, so the incoming row and bars take them out:
+  // the incoming sessions that are not BBS calls, and their on-line time.
+  // (Their bytes and rates stay in the incoming sums.)
+  std::int32_t IncomingWithoutBbs() const;
+  ShortText OnlineIncomingWithoutBbs() const;
 };
 
 // How the line's total on-line time grows.

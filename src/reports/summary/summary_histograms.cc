@@ -3,7 +3,7 @@
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
-#include "reports/summary/summary_switches.h"
+#include "frame/switches.h"
 
 namespace kavmir {
 namespace {
@@ -74,8 +74,8 @@ std::int32_t WholeMinutes(const ShortText& clock) {
 
 void WriteTimeHistogram(TextFile& report, const LineTotals& t,
                         std::int32_t period_minutes, const SectionTexts& texts,
-                        const std::uint8_t* switches) {
-  const bool spacer = SwitchOn(switches, SummarySwitch::kBarSpacer);
+                        const Switches<KavmirSummarySwitch>& on) {
+  const bool spacer = on.On(KAVMIR_SUMMARY_BAR_SPACER);
   const std::int32_t online_all = WholeMinutes(t.online_all);
   WriteBoxedTitle(report, texts.time_heading);
   WriteLine(report, kAxisLine);
@@ -84,23 +84,20 @@ void WriteTimeHistogram(TextFile& report, const LineTotals& t,
       {texts.whole_line_label, kWholeBlock, ClockToMinutes(t.online_all.view()),
        period_minutes, t.session_count},
       spacer);
-  if (texts.has_bbs_bars && SwitchOn(switches, SummarySwitch::kBbsRow)) {
+  if (texts.has_bbs_bars && on.On(KAVMIR_SUMMARY_BBS_ROW)) {
     WriteSummaryBar(report,
                     {kBbsLabel, kBbsBlock, ClockToMinutes(t.online_bbs.view()),
                      online_all, t.bbs_count},
                     spacer);
   }
-  if (SwitchOn(switches, SummarySwitch::kIncomingRow)) {
-    // BBS calls come in too: their time is taken out of the incoming bar.
-    const ShortText incoming =
-        ClockDifference(t.online_bbs.view(), t.online_incoming.view());
-    WriteSummaryBar(
-        report,
-        {kIncomingLabel, kIncomingBlock, ClockToMinutes(incoming.view()),
-         online_all, t.incoming_count},
-        spacer);
+  if (on.On(KAVMIR_SUMMARY_INCOMING_ROW)) {
+    WriteSummaryBar(report,
+                    {kIncomingLabel, kIncomingBlock,
+                     ClockToMinutes(t.OnlineIncomingWithoutBbs().view()),
+                     online_all, t.incoming_count},
+                    spacer);
   }
-  if (SwitchOn(switches, SummarySwitch::kOutgoingRow)) {
+  if (on.On(KAVMIR_SUMMARY_OUTGOING_ROW)) {
     // Present whenever some session is neither incoming nor aborted.
     const std::int32_t presence = t.other_count;
     WriteSummaryBar(
@@ -114,8 +111,8 @@ void WriteTimeHistogram(TextFile& report, const LineTotals& t,
 
 void WriteSessionsHistogram(TextFile& report, const LineTotals& t,
                             const SectionTexts& texts,
-                            const std::uint8_t* switches) {
-  const bool spacer = SwitchOn(switches, SummarySwitch::kBarSpacer);
+                            const Switches<KavmirSummarySwitch>& on) {
+  const bool spacer = on.On(KAVMIR_SUMMARY_BAR_SPACER);
   const std::int32_t sessions = t.session_count == 0 ? 1 : t.session_count;
   auto bar = [&](std::string_view label, std::string_view block,
                  std::int32_t count) {
@@ -123,16 +120,16 @@ void WriteSessionsHistogram(TextFile& report, const LineTotals& t,
   };
   WriteBoxedTitle(report, texts.sessions_heading);
   WriteLine(report, kAxisLine);
-  if (SwitchOn(switches, SummarySwitch::kAbortedRow)) {
+  if (on.On(KAVMIR_SUMMARY_ABORTED_ROW)) {
     bar(kAbortedLabel, kWholeBlock, t.aborted_count);
   }
-  if (texts.has_bbs_bars && SwitchOn(switches, SummarySwitch::kBbsRow)) {
+  if (texts.has_bbs_bars && on.On(KAVMIR_SUMMARY_BBS_ROW)) {
     bar(kBbsLabel, kBbsBlock, t.bbs_count);
   }
-  if (SwitchOn(switches, SummarySwitch::kIncomingRow)) {
-    bar(kIncomingLabel, kIncomingBlock, WrapSub(t.incoming_count, t.bbs_count));
+  if (on.On(KAVMIR_SUMMARY_INCOMING_ROW)) {
+    bar(kIncomingLabel, kIncomingBlock, t.IncomingWithoutBbs());
   }
-  if (SwitchOn(switches, SummarySwitch::kOutgoingRow)) {
+  if (on.On(KAVMIR_SUMMARY_OUTGOING_ROW)) {
     bar(kOutgoingLabel, kOutgoingBlock, t.outgoing_count);
   }
   WriteScale(report);
@@ -197,17 +194,18 @@ ShortText SpeedLine(const LineTotals& t, const ShortText& nominal_speed) {
 void WriteSummarySections(TextFile& report, const LineTotals& totals,
                           std::int32_t period_minutes,
                           const SectionTexts& texts,
-                          const std::uint8_t* switches) {
-  if (SwitchOn(switches, SummarySwitch::kTimeHistogram)) {
-    WriteTimeHistogram(report, totals, period_minutes, texts, switches);
+                          const Switches<KavmirSummarySwitch>& on,
+                          const ShortText& nominal_speed) {
+  if (on.On(KAVMIR_SUMMARY_TIME_HISTOGRAM)) {
+    WriteTimeHistogram(report, totals, period_minutes, texts, on);
   }
-  if (SwitchOn(switches, SummarySwitch::kSessionsHistogram)) {
-    WriteSessionsHistogram(report, totals, texts, switches);
+  if (on.On(KAVMIR_SUMMARY_SESSIONS_HISTOGRAM)) {
+    WriteSessionsHistogram(report, totals, texts, on);
   }
   if (texts.has_speed_section &&
-      SwitchOn(switches, SummarySwitch::kSpeedSection)) {
+      on.On(KAVMIR_SUMMARY_SPEED_SECTION)) {
     WriteSpeedSection(report, totals,
-                      ShortText::FromField(switches + kNominalSpeedOffset));
+                      nominal_speed);
   }
 }
 

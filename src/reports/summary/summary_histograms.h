@@ -15,8 +15,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "frame/switches.h"
 #include "reports/summary/line_totals.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -57,12 +58,14 @@ void WriteSummaryBar(TextFile& report, const SummaryBar& bar, bool spacer);
 ShortText SpeedLine(const LineTotals& totals, const ShortText& nominal_speed);
 
 // Writes the sections whose switches are on, in their fixed order.
-// `period_minutes` is the whole of the whole-line bar (never 0). The
-// nominal speed is read from the switch record only for the speed section.
+// `period_minutes` is the whole of the whole-line bar (never 0);
+// `nominal_speed` is the text of the host's record, used only by the speed
+// section.
 void WriteSummarySections(TextFile& report, const LineTotals& totals,
                           std::int32_t period_minutes,
                           const SectionTexts& texts,
-                          const std::uint8_t* switches);
+                          const Switches<KavmirSummarySwitch>& on,
+                          const ShortText& nominal_speed);
 
 }  // namespace kavmir
 

@@ -12,8 +12,8 @@
 #include "page/page.h"
 #include "reports/summary/line_totals.h"
 #include "reports/summary/summary_histograms.h"
-#include "reports/summary/summary_switches.h"
-#include "textfile/short_text.h"
+#include "frame/switches.h"
+#include "base/short_text.h"
 
 namespace kavmir {
 namespace {
@@ -91,28 +91,35 @@ const VariantData& DataOf(SummaryVariant variant) {
   return variant == SummaryVariant::kTcpIp ? kTcpIp : kDialUp;
 }
 
+// A text field of the host's SummarySwitches record, read within its size.
+ShortText RecordText(const std::uint8_t* record, std::size_t offset,
+                     std::size_t size) {
+  return ShortText::FromField(record + offset, size);
+}
+
 // --- Frame -------------------------------------------------------------------
 
 // The head differs from the common frame in its top border: it starts with
 // "╔═", and the label column adds one "═" less. With the label column on
 // the frame is the common one; with it off the border and the two lines
 // derived from it are one longer than the caption row.
-TableFrame SummaryFrame(const std::uint8_t* switches, const VariantData& v) {
+TableFrame SummaryFrame(const Switches<KavmirSummarySwitch>& on,
+                        const VariantData& v) {
   struct Column {
-    SummarySwitch which;
+    KavmirSummarySwitch which;
     std::string_view caption;
   };
   static constexpr std::string_view kLabelCaption = "                        ";
   static_assert(kLabelCaption.size() == kLabelWidth);
   const Column columns[] = {
-      {SummarySwitch::kAllRow, kLabelCaption},
-      {SummarySwitch::kSentColumn, v.sent_caption},
-      {SummarySwitch::kReceivedColumn, "Получ."_cp866},
-      {SummarySwitch::kTotalColumn, "Всего "_cp866},
-      {SummarySwitch::kCpsColumn, "Сp. CPS"_cp866},
-      {SummarySwitch::kOnlineColumn, "Hа лин."_cp866},
-      {SummarySwitch::kSessionsShareColumn, v.sessions_share_caption},
-      {SummarySwitch::kTimeShareColumn, v.time_share_caption},
+      {KAVMIR_SUMMARY_ALL_ROW, kLabelCaption},
+      {KAVMIR_SUMMARY_SENT, v.sent_caption},
+      {KAVMIR_SUMMARY_RECEIVED, "Получ."_cp866},
+      {KAVMIR_SUMMARY_TOTAL, "Всего "_cp866},
+      {KAVMIR_SUMMARY_CPS, "Сp. CPS"_cp866},
+      {KAVMIR_SUMMARY_ONLINE, "Hа лин."_cp866},
+      {KAVMIR_SUMMARY_SESSIONS_SHARE, v.sessions_share_caption},
+      {KAVMIR_SUMMARY_TIME_SHARE, v.time_share_caption},
   };
 
   std::array<std::string_view, std::extent_v<decltype(columns)>> captions;
@@ -120,9 +127,9 @@ TableFrame SummaryFrame(const std::uint8_t* switches, const VariantData& v) {
   ShortText border(kBorderTopLeft);
   border.Append(kBorderDouble);
   for (const Column& column : columns) {
-    if (!SwitchOn(switches, column.which)) continue;
+    if (!on.On(column.which)) continue;
     captions[count++] = column.caption;
-    const std::size_t rule = column.which == SummarySwitch::kAllRow
+    const std::size_t rule = column.which == KAVMIR_SUMMARY_ALL_ROW
                                  ? column.caption.size() - 1
                                  : column.caption.size();
     border.AppendRepeated(kBorderDouble, rule).Append(kBorderTopTee);
@@ -141,7 +148,7 @@ TableFrame SummaryFrame(const std::uint8_t* switches, const VariantData& v) {
 
 // The figures of one row.
 struct RowFigures {
-  SummarySwitch which;
+  KavmirSummarySwitch which;
   std::string_view label;
   std::int32_t count;
   int count_width;
@@ -182,23 +189,23 @@ double Quotient(std::int32_t part, std::int32_t whole) {
 
 // Builds the row: the label cell always, the other cells by their columns.
 ShortText BuildRow(const RowFigures& row, const LineTotals& t,
-                   std::int32_t period_minutes, const std::uint8_t* switches) {
-  const bool all = row.which == SummarySwitch::kAllRow;
+                   std::int32_t period_minutes, const Switches<KavmirSummarySwitch>& on) {
+  const bool all = row.which == KAVMIR_SUMMARY_ALL_ROW;
   RowBuilder builder;
   builder.AddCell(LabelCell(row).view());
-  if (SwitchOn(switches, SummarySwitch::kSentColumn)) {
+  if (on.On(KAVMIR_SUMMARY_SENT)) {
     builder.AddCell(row.has_traffic ? ByteCell(row.sent).view() : kNoByteCount);
   }
-  if (SwitchOn(switches, SummarySwitch::kReceivedColumn)) {
+  if (on.On(KAVMIR_SUMMARY_RECEIVED)) {
     builder.AddCell(row.has_traffic ? ByteCell(row.received).view()
                                     : kNoByteCount);
   }
-  if (SwitchOn(switches, SummarySwitch::kTotalColumn)) {
+  if (on.On(KAVMIR_SUMMARY_TOTAL)) {
     builder.AddCell(row.has_traffic
                         ? ByteCell(WrapAdd(row.sent, row.received)).view()
                         : kNoByteCount);
   }
-  if (SwitchOn(switches, SummarySwitch::kCpsColumn)) {
+  if (on.On(KAVMIR_SUMMARY_CPS)) {
     if (!row.has_traffic) {
       builder.AddCell(kNoCps);
     } else if (row.cps_count == 0) {
@@ -210,10 +217,10 @@ ShortText BuildRow(const RowFigures& row, const LineTotals& t,
               .view());
     }
   }
-  if (SwitchOn(switches, SummarySwitch::kOnlineColumn)) {
+  if (on.On(KAVMIR_SUMMARY_ONLINE)) {
     builder.AddCell(PaddedValueCell(row.online).view());
   }
-  if (SwitchOn(switches, SummarySwitch::kSessionsShareColumn)) {
+  if (on.On(KAVMIR_SUMMARY_SESSIONS_SHARE)) {
     if (all) {
       builder.AddCell(kWholeShare);
     } else if (t.session_count == 0) {
@@ -223,7 +230,7 @@ ShortText BuildRow(const RowFigures& row, const LineTotals& t,
       builder.AddCell(ShareCell(Quotient(row.count, t.session_count)).view());
     }
   }
-  if (SwitchOn(switches, SummarySwitch::kTimeShareColumn)) {
+  if (on.On(KAVMIR_SUMMARY_TIME_SHARE)) {
     const std::int32_t minutes = ClockToMinutes(row.online.view());
     std::int32_t whole = period_minutes;
     if (!all) {
@@ -237,29 +244,28 @@ ShortText BuildRow(const RowFigures& row, const LineTotals& t,
 
 void WriteRows(TextFile& report, const LineTotals& t,
                std::int32_t period_minutes, const VariantData& v,
-               const std::uint8_t* switches) {
+               const Switches<KavmirSummarySwitch>& on) {
   // BBS calls come in too: the incoming row counts them out of its sessions
   // and its time, but keeps their bytes and rates.
   const RowFigures rows[] = {
-      {SummarySwitch::kAllRow, kAllLabel, t.session_count, 7, true, t.sent_all,
+      {KAVMIR_SUMMARY_ALL_ROW, kAllLabel, t.session_count, 7, true, t.sent_all,
        t.received_all, t.cps_sum_all, t.cps_count_all, t.online_all},
-      {SummarySwitch::kIncomingRow, v.incoming_label,
-       WrapSub(t.incoming_count, t.bbs_count), v.incoming_width, true,
-       t.sent_incoming, t.received_incoming, t.cps_sum_incoming,
-       t.cps_count_incoming,
-       ClockDifference(t.online_bbs.view(), t.online_incoming.view())},
-      {SummarySwitch::kBbsRow, kBbsLabel, t.bbs_count, 5, false, 0, 0, 0, 0,
+      {KAVMIR_SUMMARY_INCOMING_ROW, v.incoming_label,
+       t.IncomingWithoutBbs(), v.incoming_width, true, t.sent_incoming,
+       t.received_incoming, t.cps_sum_incoming, t.cps_count_incoming,
+       t.OnlineIncomingWithoutBbs()},
+      {KAVMIR_SUMMARY_BBS_ROW, kBbsLabel, t.bbs_count, 5, false, 0, 0, 0, 0,
        t.online_bbs},
-      {SummarySwitch::kOutgoingRow, v.outgoing_label, t.outgoing_count,
+      {KAVMIR_SUMMARY_OUTGOING_ROW, v.outgoing_label, t.outgoing_count,
        v.outgoing_width, true, t.sent_outgoing, t.received_outgoing,
        t.cps_sum_outgoing, t.cps_count_outgoing, t.online_outgoing},
-      {SummarySwitch::kAbortedRow, kAbortedLabel, t.aborted_count, 5, false, 0,
+      {KAVMIR_SUMMARY_ABORTED_ROW, kAbortedLabel, t.aborted_count, 5, false, 0,
        0, 0, 0, t.online_aborted},
   };
   for (const RowFigures& row : rows) {
-    if (row.which == SummarySwitch::kBbsRow && !v.has_bbs_row) continue;
-    if (!SwitchOn(switches, row.which)) continue;
-    WriteCentred(report, BuildRow(row, t, period_minutes, switches).view());
+    if (row.which == KAVMIR_SUMMARY_BBS_ROW && !v.has_bbs_row) continue;
+    if (!on.On(row.which)) continue;
+    WriteCentred(report, BuildRow(row, t, period_minutes, on).view());
   }
 }
 
@@ -276,7 +282,7 @@ std::int32_t MakeSummaryTable(const ReportRequest& request,
   // Before anything else, even a failing open: these lines have no speed
   // section, and the caller keeps the cleared switch.
   if (v.always_clears_speed || joined_line || tcpip_line) {
-    switches[static_cast<std::size_t>(SummarySwitch::kSpeedSection)] = 0;
+    ClearSwitch(switches, KAVMIR_SUMMARY_SPEED_SECTION);
   }
 
   CallFiles files(request);
@@ -286,7 +292,8 @@ std::int32_t MakeSummaryTable(const ReportRequest& request,
   }
   TextFile& report = files.report();
 
-  const TableFrame frame = SummaryFrame(switches, v);
+  const Switches<KavmirSummarySwitch> on(switches);
+  const TableFrame frame = SummaryFrame(on, v);
   WriteTableHead(report, frame);
 
   TotalsRules rules;
@@ -298,14 +305,19 @@ std::int32_t MakeSummaryTable(const ReportRequest& request,
   const PeriodForm form = v.period_always_joined || joined_line || tcpip_line
                               ? PeriodForm::kJoined
                               : PeriodForm::kDifference;
-  const std::int32_t period_minutes = PeriodMinutes(
-      ShortText::FromField(switches + kPeriodStartHourOffset, kHourFieldSize),
-      ShortText::FromField(switches + kPeriodEndHourOffset, kHourFieldSize),
-      form);
+  const std::int32_t period_minutes =
+      PeriodMinutes(RecordText(switches, offsetof(SummarySwitches, PeriodStartHour),
+                               sizeof(SummarySwitches::PeriodStartHour)),
+                    RecordText(switches, offsetof(SummarySwitches, PeriodEndHour),
+                               sizeof(SummarySwitches::PeriodEndHour)),
+                    form);
 
-  WriteRows(report, totals, period_minutes, v, switches);
+  WriteRows(report, totals, period_minutes, v, on);
   WriteCentred(report, frame.closing_row.view());
-  WriteSummarySections(report, totals, period_minutes, v.sections, switches);
+  WriteSummarySections(
+      report, totals, period_minutes, v.sections, on,
+      RecordText(switches, offsetof(SummarySwitches, NominalSpeed),
+                 sizeof(SummarySwitches::NominalSpeed)));
   return files.Finish();
 }
 

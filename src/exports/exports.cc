@@ -19,7 +19,7 @@
 #include "reports/occupancy/lines_table.h"
 #include "reports/session/detail_table.h"
 #include "reports/summary/summary_table.h"
-#include "textfile/short_text.h"
+#include "base/short_text.h"
 
 namespace kavmir {
 namespace {

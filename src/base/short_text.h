@@ -7,8 +7,8 @@
 //
 // Plain value type, no heap; copy freely.
 
-#ifndef KAVMIR_TEXTFILE_SHORT_TEXT_H_
-#define KAVMIR_TEXTFILE_SHORT_TEXT_H_
+#ifndef KAVMIR_BASE_SHORT_TEXT_H_
+#define KAVMIR_BASE_SHORT_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -89,4 +89,4 @@ class ShortText {
 
 }  // namespace kavmir
 
-#endif  // KAVMIR_TEXTFILE_SHORT_TEXT_H_
+#endif  // KAVMIR_BASE_SHORT_TEXT_H_
