@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kavmir/kavmir.h"
 #include "reports/session/detail_table.h"
@@ -18,58 +19,38 @@
 #include "reports/summary/summary_table.h"
 #include "textfile/platform.h"
 #include "textfile/text_file.h"
+#include "fake_platform.h"
+#include "work_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // Counts the reads that reach the operating system.
-class CountingPlatform final : public kavmir::platform::Platform {
+class CountingPlatform final : public kavmir_test::ForwardingPlatform {
  public:
-  using IoResult = kavmir::platform::IoResult;
-  using NativeFile = kavmir::platform::NativeFile;
   long reads = 0;
-  IoResult OpenForRead(const kavmir::ShortText& p, NativeFile* f) override {
-    return real_->OpenForRead(p, f);
-  }
-  IoResult OpenForAppend(const kavmir::ShortText& p, NativeFile* f) override {
-    return real_->OpenForAppend(p, f);
-  }
-  IoResult Create(const kavmir::ShortText& p, NativeFile* f) override {
-    return real_->Create(p, f);
-  }
   IoResult Read(NativeFile f, void* b, std::size_t n, std::size_t* got) override {
     ++reads;
-    return real_->Read(f, b, n, got);
+    return ForwardingPlatform::Read(f, b, n, got);
   }
-  IoResult Write(NativeFile f, const void* d, std::size_t n) override {
-    return real_->Write(f, d, n);
-  }
-  IoResult FileSize(NativeFile f, std::int64_t* s) override {
-    return real_->FileSize(f, s);
-  }
-  IoResult Seek(NativeFile f, std::int64_t o) override { return real_->Seek(f, o); }
-  IoResult Truncate(NativeFile f, std::int64_t s) override {
-    return real_->Truncate(f, s);
-  }
-  IoResult Close(NativeFile f) override { return real_->Close(f); }
-  kavmir::platform::LocalDate Today() override { return real_->Today(); }
-
- private:
-  Platform* real_ = Platform::Default();
 };
 
 std::string SessionFile(int sessions) {
   fs::path path = fs::temp_directory_path() /
                   ("kavmir_bench_" + std::to_string(sessions) + ".txt");
   if (!fs::exists(path)) {
-    std::ofstream out(path, std::ios::binary);
+    std::vector<kavmir_test::Session> records(static_cast<std::size_t>(sessions));
     for (int i = 0; i < sessions; ++i) {
-      out << (i % 2 ? "256" : "8192") << "\r\n2:5020/" << i
-          << "\r\n2:5020/1 2:5020/2\r\nStation\r\nSysop\r\nMailer\r\n33600\r\n"
-          << i * 7 << "\r\n" << i * 3 << "\r\n" << i % 4000
-          << "\r\n13.12.2026  09:05:10\r\n13.12.2026  09:15:59\r\n";
+      kavmir_test::Session& s = records[static_cast<std::size_t>(i)];
+      s.flags = i % 2 ? "256" : "8192";
+      s.address = "2:5020/" + std::to_string(i);
+      s.sent = std::to_string(i * 7);
+      s.received = std::to_string(i * 3);
+      s.cps = std::to_string(i % 4000);
     }
+    std::ofstream out(path, std::ios::binary);
+    out << kavmir_test::SessionWorkFile(records);
   }
   return path.string();
 }
@@ -78,7 +59,6 @@ void BM_ReadSessionFile(benchmark::State& state) {
   const int sessions = static_cast<int>(state.range(0));
   const std::string path = SessionFile(sessions);
   CountingPlatform counting;
-  kavmir::platform::SetPlatformForTesting(&counting);
   long records = 0;
   for (auto _ : state) {
     kavmir::TextFile file;
@@ -93,7 +73,6 @@ void BM_ReadSessionFile(benchmark::State& state) {
       ++records;
     }
   }
-  kavmir::platform::SetPlatformForTesting(nullptr);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(fs::file_size(path)));
   state.counters["records/s"] =

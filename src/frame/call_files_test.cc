@@ -37,16 +37,16 @@ TEST_F(CallFilesTest, FailedOpensGiveTheirCodesAndCloseEverything) {
   } cases[] = {
       {OpenOrder::kReportFirst, "work.txt", "report.txt", kOpened},
       {OpenOrder::kReportFirst, "work.txt", "missing.txt",
-       kResultReportNotOpened},
+       KAVMIR_RESULT_REPORT_NOT_OPENED},
       {OpenOrder::kReportFirst, "missing.txt", "report.txt",
-       kResultWorkFileNotOpened},
+       KAVMIR_RESULT_WORK_FILE_NOT_OPENED},
       {OpenOrder::kWorkFirst, "work.txt", "report.txt", kOpened},
       {OpenOrder::kWorkFirst, "missing.txt", "report.txt",
-       kResultWorkFileNotOpened},
+       KAVMIR_RESULT_WORK_FILE_NOT_OPENED},
       {OpenOrder::kWorkFirst, "work.txt", "missing.txt",
-       kResultReportNotOpened},
+       KAVMIR_RESULT_REPORT_NOT_OPENED},
       {OpenOrder::kWorkFirst, "missing.txt", "missing.txt",
-       kResultWorkFileNotOpened},
+       KAVMIR_RESULT_WORK_FILE_NOT_OPENED},
   };
   for (const Case& c : cases) {
     ReportRequest request = Request(c.work, c.report);
@@ -76,8 +76,8 @@ TEST_F(CallFilesTest, EveryFailingOpenOfAMultiPassCall) {
       files.work().Close();
       result = files.OpenWork();
     }
-    EXPECT_EQ(result, fail == 1 ? kResultReportNotOpened
-                                : kResultWorkFileNotOpened);
+    EXPECT_EQ(result, fail == 1 ? KAVMIR_RESULT_REPORT_NOT_OPENED
+                                : KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
     EXPECT_EQ(platform.open_files(), 0) << fail;
   }
 }
@@ -88,7 +88,7 @@ TEST_F(CallFilesTest, FinishClosesBothAndWritesTheReport) {
   ASSERT_EQ(files.OpenBoth(OpenOrder::kWorkFirst), kOpened);
   EXPECT_EQ(platform_.open_files(), 2);
   files.report().WriteText("new");
-  EXPECT_EQ(files.Finish(), kResultDone);
+  EXPECT_EQ(files.Finish(), KAVMIR_RESULT_DONE);
   EXPECT_EQ(platform_.open_files(), 0);
   EXPECT_EQ(dir_.Read("report.txt").value(), "old reportnew");
 }
@@ -111,7 +111,7 @@ TEST_F(CallFilesTest, OpenOrCreateReport) {
   platform_.FailEvery(kavmir_test::Op::kCreate);
   ReportRequest request = Request("work.txt", "other.txt");
   CallFiles files(request);
-  EXPECT_EQ(files.OpenOrCreateReport(), kResultReportNotOpened);
+  EXPECT_EQ(files.OpenOrCreateReport(), KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_EQ(platform_.open_files(), 0);
 }
 
@@ -121,7 +121,7 @@ TEST_F(CallFilesTest, FailedWritesDoNotStopTheCall) {
   CallFiles files(request);
   ASSERT_EQ(files.OpenBoth(OpenOrder::kReportFirst), kOpened);
   files.report().WriteText("lost");
-  EXPECT_EQ(files.Finish(), kResultDone);
+  EXPECT_EQ(files.Finish(), KAVMIR_RESULT_DONE);
   EXPECT_EQ(platform_.open_files(), 0);
 }
 

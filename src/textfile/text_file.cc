@@ -55,7 +55,11 @@ bool TextFile::OpenForAppend(const ShortText& path) {
   if (!Open(Mode::kWriting, path, &platform::Platform::OpenForAppend)) {
     return false;
   }
-  FindCut();
+  if (!FindCut()) {
+    // Nothing was written: closing leaves the file as it was.
+    Close();
+    return false;
+  }
   return true;
 }
 
@@ -67,13 +71,13 @@ bool TextFile::CreateForWriting(const ShortText& path) {
 
 // Looks for a 0x1A among the last 128 bytes. The cut itself waits for the
 // first write (Flush), so that a call which writes nothing leaves the file
-// untouched.
-void TextFile::FindCut() {
+// untouched. False, with the code recorded, when the tail cannot be read.
+bool TextFile::FindCut() {
   std::int64_t size = 0;
   platform::IoResult result = platform_->FileSize(file_, &size);
   if (!result.ok()) {
     Record(result);
-    return;
+    return false;
   }
   std::int64_t start = size > kCutWindow ? size - kCutWindow : 0;
   char tail[kCutWindow];
@@ -88,12 +92,13 @@ void TextFile::FindCut() {
   }
   if (!result.ok()) {
     Record(result);
-    return;
+    return false;
   }
   const void* hit = std::memchr(tail, kEndOfData, have);
   if (hit != nullptr) {
     cut_at_ = start + (static_cast<const char*>(hit) - tail);
   }
+  return true;
 }
 
 void TextFile::Close() {

@@ -51,7 +51,8 @@ class TextFile {
   // OpenForAppend: an existing file; writing starts at its end. When the
   // last 128 bytes hold a 0x1A, the file is cut just before the first 0x1A
   // among them - but only once something is written, so a call that fails
-  // before writing leaves the file exactly as it was.
+  // before writing leaves the file exactly as it was. When those bytes
+  // cannot be read, the open fails.
   [[nodiscard]] bool OpenForAppend(const ShortText& path);
   // CreateForWriting: the file is created anew (or emptied).
   [[nodiscard]] bool CreateForWriting(const ShortText& path);
@@ -97,7 +98,7 @@ class TextFile {
   void Advance() { ++read_pos_; }
   bool Refill();
   void Flush();
-  void FindCut();
+  [[nodiscard]] bool FindCut();
 
   platform::Platform* platform_ = nullptr;
   platform::NativeFile file_ = platform::kNoFile;

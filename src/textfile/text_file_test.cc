@@ -6,11 +6,15 @@
 #include <string>
 #include <thread>
 
+#include "fake_platform.h"
 #include "test_support.h"
 
 namespace kavmir {
 namespace {
 
+using kavmir_test::FakePlatform;
+using kavmir_test::Op;
+using kavmir_test::OpName;
 using kavmir_test::TempDir;
 
 class TextFileTest : public ::testing::Test {
@@ -210,6 +214,47 @@ TEST_F(TextFileTest, ReadersShareAFileButKeepWritersOut) {
   TextFile writer;
   EXPECT_FALSE(writer.OpenForAppend(PathOf("work.txt")));
   EXPECT_NE(TakePendingError(), 0);
+}
+
+// A read that fails in the system ends the data, at the first block or at a
+// later one, and leaves its code pending.
+TEST_F(TextFileTest, FailedReadEndsTheDataAndIsRecorded) {
+  const std::string line = std::string(100, 'x') + "\r\n";
+  std::string two_blocks;
+  while (two_blocks.size() < 20000) two_blocks += line;
+  for (int failing_read : {1, 2}) {
+    FakePlatform platform;
+    platform.FailNth(Op::kRead, failing_read);
+    OpenWork(two_blocks);
+    int lines = 0;
+    while (!file_.AtEndOfData()) {
+      ReadTextField(file_);
+      ++lines;
+    }
+    EXPECT_NE(TakePendingError(), 0) << failing_read;
+    // Whole lines of the first 16 KiB block, and the part line at its end.
+    EXPECT_EQ(lines, failing_read == 1 ? 0 : 16384 / 102 + 1) << failing_read;
+    file_.Close();
+  }
+}
+
+// Appending starts by looking for a 0x1A in the last 128 bytes. When the
+// size, the move to the tail or the read of it fails, the open fails with
+// the system's code, the file is closed again and left as it was.
+TEST_F(TextFileTest, FailedLookAtTheTailFailsTheAppend) {
+  const std::string before = "old text\x1A";
+  for (Op op : {Op::kFileSize, Op::kSeek, Op::kRead}) {
+    dir_.Write("report.txt", before);
+    FakePlatform platform;
+    platform.FailNth(op, 1);
+    EXPECT_FALSE(file_.OpenForAppend(PathOf("report.txt"))) << OpName(op);
+    EXPECT_NE(TakePendingError(), 0) << OpName(op);
+    EXPECT_FALSE(file_.is_open()) << OpName(op);
+    EXPECT_EQ(platform.open_files(), 0) << OpName(op);
+    file_.WriteText("lost");
+    file_.Close();
+    EXPECT_EQ(dir_.Read("report.txt").value(), before) << OpName(op);
+  }
 }
 
 TEST(PendingErrorTest, IsHeldPerThread) {

@@ -1,5 +1,5 @@
-// Helpers of the link report tests: link work files written from readable
-// records, and one report call in a folder of its own.
+// The link work file of the link report tests, written from readable
+// records.
 
 #ifndef KAVMIR_TESTS_LINKS_LINK_FIXTURE_H_
 #define KAVMIR_TESTS_LINKS_LINK_FIXTURE_H_
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kavmir/kavmir.h"
+#include "report_call.h"
 #include "test_support.h"
 
 namespace kavmir_test {
@@ -42,66 +43,6 @@ inline std::string LinkWorkFile(const std::vector<Link>& links) {
                   "unused line 12", std::to_string(link.sessions)});
   }
   return file;
-}
-
-// A frame line: `left`, then per column `width` times `fill` and `tee`, the
-// last `tee` replaced by `right` (UTF-8).
-inline std::string Rule(std::string_view left, std::string_view fill,
-                        std::string_view tee, std::string_view right,
-                        const std::vector<std::size_t>& widths) {
-  std::string line(left);
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    line += Rep(fill, widths[i]);
-    line += i + 1 < widths.size() ? tee : right;
-  }
-  return line;
-}
-
-// What a report holds before a call; the tests that expect it untouched
-// give it a 0x1A at its end, which any write would cut off.
-inline const std::string kOldReport = "Old report\r\n";
-inline const std::string kOldReportWithEnd = kOldReport + "\x1A";
-
-// A folder with the work file and the report of one call; a file given as
-// nullopt does not exist.
-class CallFolder {
- public:
-  CallFolder(const std::optional<std::string>& work,
-             const std::optional<std::string>& old_report) {
-    if (work) dir_.Write("work.txt", *work);
-    if (old_report) dir_.Write("report.txt", *old_report);
-    request_ = Request(dir_, "work.txt", "report.txt");
-  }
-  const ReportRequest& request() const { return request_; }
-  // The report after the call, or "<missing>".
-  std::string Report() const {
-    return dir_.Read("report.txt").value_or("<missing>");
-  }
-
- private:
-  TempDir dir_;
-  ReportRequest request_;
-};
-
-struct Outcome {
-  int32_t result = 0;
-  std::string report;
-};
-
-// Calls a table export of the shared library as the host does.
-inline Outcome CallExport(
-    Api::TableFn export_fn, const std::optional<std::string>& work,
-    std::vector<uint8_t> switches,
-    const std::optional<std::string>& old_report = kOldReport) {
-  Outcome outcome;
-  if (export_fn == nullptr) {
-    ADD_FAILURE() << "export missing";
-    return outcome;
-  }
-  CallFolder folder(work, old_report);
-  outcome.result = export_fn(&folder.request(), switches.data());
-  outcome.report = folder.Report();
-  return outcome;
 }
 
 }  // namespace kavmir_test

@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_platform.h"
 #include "frame/call_files.h"
 #include "reports/links/transfer_table.h"
+#include "report_call.h"
 #include "test_support.h"
 
 namespace kavmir {
@@ -24,7 +27,8 @@ using kavmir_test::FakePlatform;
 using kavmir_test::Library;
 using kavmir_test::Rep;
 using kavmir_test::Spaces;
-using kavmir_test::TempDir;
+using kavmir_test::CallFolder;
+using kavmir_test::operator+;
 
 constexpr std::size_t kAddress = KAVMIR_TRANSFER_ADDRESS;
 constexpr std::size_t kNet = KAVMIR_TRANSFER_NETMAIL;
@@ -80,61 +84,33 @@ std::vector<std::string> BandFoot(std::size_t links) {
           Spaces(7) + Rep("Посл Получ.       ", links), Spaces(7)};
 }
 
-// Joins expected lines (UTF-8) into CP866 lines ended by CR LF.
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += Cp(line) + "\r\n";
-  return out;
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a,
-                                   const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // --- Fixture -----------------------------------------------------------------
 
 class TransferReportTest : public ::testing::Test {
  protected:
-  // What the report holds before the call.
-  const std::string kOldReport = "old report\r\n";
-
-  // Runs the export with the switches `on`; the report starts as kOldReport.
+  // Runs the export with the switches `on` on a work file of `work`; the
+  // report starts as kOldReport.
   std::int32_t Run(const std::vector<std::size_t>& on,
-                   std::string_view work) {
-    dir_.Write("work.txt", work);
-    return RunOn(on, "work.txt");
-  }
-  std::int32_t RunOn(const std::vector<std::size_t>& on,
-                     const char* work_name) {
-    dir_.Write("report.txt", kOldReport);
+                   const std::optional<std::string>& work) {
+    folder_ = std::make_unique<CallFolder>(work);
     std::uint8_t switches[KAVMIR_TRANSFER_SWITCH_COUNT] = {};
     for (std::size_t index : on) switches[index] = 1;
-    ReportRequest request = kavmir_test::Request(dir_, work_name, "report.txt");
     EXPECT_NE(Library().MakeTransferTable, nullptr);
     if (Library().MakeTransferTable == nullptr) return -1;
-    return Library().MakeTransferTable(&request, switches);
+    return Library().MakeTransferTable(&folder_->request(), switches);
   }
   // What the call appended to the report.
-  std::string Appended() const {
-    std::string report = dir_.Read("report.txt").value_or("<missing>");
-    if (report.compare(0, kOldReport.size(), kOldReport) != 0) {
-      ADD_FAILURE() << "the old report is gone";
-      return report;
-    }
-    return report.substr(kOldReport.size());
-  }
+  std::string Appended() const { return folder_->Appended(); }
 
-  TempDir dir_;
+  std::unique_ptr<CallFolder> folder_;
 };
 
 // --- The table ---------------------------------------------------------------
 
 TEST_F(TransferReportTest, EmptyWorkFileGivesHeadClosingEmptyLineAndLegend) {
   EXPECT_EQ(Run({kAddress, kNet, kEcho, kFilesGroup, kChart, kTable}, ""),
-            kResultDone);
-  EXPECT_EQ(Appended(), Lines(kFullHead + std::vector<std::string>{
+            KAVMIR_RESULT_DONE);
+  EXPECT_EQ(Appended(), CrLf(kFullHead + std::vector<std::string>{
                                               kFullClosing, "", kLegend}));
 }
 
@@ -175,8 +151,8 @@ TEST_F(TransferReportTest, HeadFollowsTheSwitchedOnParts) {
         Spaces(40) + "║", Spaces(40) + "╢", Spaces(40) + "╝"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Run(c.on, ""), kResultDone);
-    EXPECT_EQ(Appended(), Lines(c.lines + std::vector<std::string>{""}))
+    EXPECT_EQ(Run(c.on, ""), KAVMIR_RESULT_DONE);
+    EXPECT_EQ(Appended(), CrLf(c.lines + std::vector<std::string>{""}))
         << c.lines[0];
   }
 }
@@ -187,7 +163,7 @@ TEST_F(TransferReportTest, SingleLinkGivesOneRowAndOneBand) {
                                   "100", "1000", "200", "24",     // F, T
                                   "3", "10", "1", "2",            // items
                                   "4", "20", "3", "4"})),
-            kResultDone);
+            KAVMIR_RESULT_DONE);
   // Items 3 + 4, 10 + 20, 1 + 2 + 3 + 4; files sent 1000 + 24 = 1024,
   // received 100 + 200.
   const std::string row =
@@ -204,7 +180,7 @@ TEST_F(TransferReportTest, SingleLinkGivesOneRowAndOneBand) {
       "      │" + std::string("▄▄▄▄" " " "▄▄▄▄") + Spaces(9),
   };
   EXPECT_EQ(Appended(),
-            Lines(kFullHead + std::vector<std::string>{row, kFullClosing, ""} +
+            CrLf(kFullHead + std::vector<std::string>{row, kFullClosing, ""} +
                   band + BandFoot(1) + std::vector<std::string>{kLegend}));
 }
 
@@ -217,10 +193,10 @@ TEST_F(TransferReportTest, AddressIsCutInTheTableAndWholeInTheChart) {
                       "0", "0", "0", "0", "0", "0", "0", "0"}) +
                     Link("2:5020/2", {"0", "0", "0", "0", "0", "0", "0", "0",
                                       "0", "0", "0", "0", "0", "0", "0", "0"})),
-            kResultDone);
+            KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(30);
   EXPECT_EQ(Appended(),
-            Lines({indent + "╔" + Rep("═", 17) + "╗",
+            CrLf({indent + "╔" + Rep("═", 17) + "╗",
                    indent + "║" + Spaces(17) + "║",
                    indent + "║    FTN Адpес    ║",
                    indent + "║" + Spaces(17) + "║",
@@ -236,7 +212,7 @@ TEST_F(TransferReportTest, AddressIsCutInTheTableAndWholeInTheChart) {
                    "      │" + Spaces(36),
                    "      │" + Spaces(36),
                    "      │" + Spaces(36)}) +
-                Lines(BandFoot(2)) + Lines({kLegend}));
+                CrLf(BandFoot(2)) + CrLf({kLegend}));
 }
 
 TEST_F(TransferReportTest, ItemCountsReadWithoutUnit) {
@@ -246,9 +222,9 @@ TEST_F(TransferReportTest, ItemCountsReadWithoutUnit) {
                                "1000", "0", "0", "0", "536", "0", "0", "0"}) +
                     Link("1:1/2", {"0", "0", "0", "0", "0", "0", "0", "0",
                                    "999", "0", "0", "0", "0", "0", "0", "0"})),
-            kResultDone);
+            KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(30);  // 21 wide
-  EXPECT_EQ(Appended(), Lines({indent + "╔" + Rep("═", 19) + "╗",
+  EXPECT_EQ(Appended(), CrLf({indent + "╔" + Rep("═", 19) + "╗",
                                indent + "║       Hетмейл     ║",
                                indent + "║─────┬──────┬──────╢",
                                indent + "║  N  │ Посл.│Получ.║",
@@ -263,10 +239,10 @@ TEST_F(TransferReportTest, TableTakesAMalformedValueAsRead) {
   EXPECT_EQ(Run({kAddress, kNet, kTable},
                 Link("1:1/1", {"5", "12x", "0", "0", "0", "0", "0", "0",
                                "1", "0", "0", "0", "1", "0", "0", "0"})),
-            kResultDone);
+            KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(20);  // 39 wide
   EXPECT_EQ(Appended(),
-            Lines({indent + "╔" + Rep("═", 17) + "╤" + Rep("═", 19) + "╗",
+            CrLf({indent + "╔" + Rep("═", 17) + "╤" + Rep("═", 19) + "╗",
                    indent + "║" + Spaces(17) + "│       Hетмейл     ║",
                    indent + "║    FTN Адpес    ├─────┬──────┬──────╢",
                    indent + "║" + Spaces(17) + "│  N  │ Посл.│Получ.║",
@@ -280,24 +256,24 @@ TEST_F(TransferReportTest, TableTakesAMalformedValueAsRead) {
 
 TEST_F(TransferReportTest, ChartWithoutTheTable) {
   EXPECT_EQ(Run({kChart, kAddress, kNet}, NetmailOutTicsIn("2:5020/1")),
-            kResultDone);
+            KAVMIR_RESULT_DONE);
   // Sent netmail 100 %, received TICs 100 %.
   EXPECT_EQ(Appended(),
-            Lines({"", Spaces(11) + "2:5020/1" + Spaces(5), "",
+            CrLf({"", Spaces(11) + "2:5020/1" + Spaces(5), "",
                    " 100% │░" + Spaces(7) + "▓" + Spaces(9),
                    "      │░" + Spaces(7) + "▓" + Spaces(9),
                    "      │░" + Spaces(7) + "▓" + Spaces(9),
                    "      │▄" + Spaces(7) + "▄" + Spaces(9)}) +
-                Lines(BandFoot(1)) + Lines({kLegend}));
+                CrLf(BandFoot(1)) + CrLf({kLegend}));
 }
 
 TEST_F(TransferReportTest, NeitherSectionWritesOneEmptyLine) {
   EXPECT_EQ(Run({kAddress, kNet, kEcho, kFilesGroup},
                 NetmailOutTicsIn("2:5020/1")),
-            kResultDone);
+            KAVMIR_RESULT_DONE);
   EXPECT_EQ(Appended(), "\r\n");
   // Neither section reads the work file, so it need not exist.
-  EXPECT_EQ(RunOn({}, "missing.txt"), kResultDone);
+  EXPECT_EQ(Run({}, std::nullopt), KAVMIR_RESULT_DONE);
   EXPECT_EQ(Appended(), "\r\n");
 }
 
@@ -316,7 +292,7 @@ TEST_F(TransferReportTest, SharesReachTheirRows) {
               // Nothing sent (total taken as 1); received E 100.
               Link("3:3/333", {"0", "0", "1", "0", "0", "0", "0", "0",
                                "0", "0", "0", "0", "0", "0", "0", "0"})),
-      kResultDone);
+      KAVMIR_RESULT_DONE);
   // Addresses of 5, 6 and 7 characters: 9 - 2, 9 - 3 and 9 - 4 leading
   // spaces.
   const std::string addresses = Spaces(6) + Spaces(7) + "1:1/1" + Spaces(6) +
@@ -324,7 +300,7 @@ TEST_F(TransferReportTest, SharesReachTheirRows) {
                                 "3:3/333" + Spaces(6);
   const std::string blank = Spaces(18);
   EXPECT_EQ(Appended(),
-            Lines({"", addresses, "",
+            CrLf({"", addresses, "",
                    " 100% │" + std::string("     ░   ") + Spaces(9) + blank +
                        "      ▒  " + Spaces(9),
                    "      │" + std::string("░    ░   ") + Spaces(9) + blank +
@@ -333,7 +309,7 @@ TEST_F(TransferReportTest, SharesReachTheirRows) {
                        "░▒     ▓▓" + Spaces(9) + "      ▒  " + Spaces(9),
                    "      │" + std::string("▄▄   ▄▄  ") + Spaces(9) +
                        "▄▄▄    ▄▄" + Spaces(9) + "      ▄  " + Spaces(9)}) +
-                Lines(BandFoot(3)) + Lines({kLegend}));
+                CrLf(BandFoot(3)) + CrLf({kLegend}));
 }
 
 // Band lines 1 to 4 of NetmailOutTicsIn links, `links` of them side by side.
@@ -351,7 +327,7 @@ TEST_F(TransferReportTest, FiveLinksGiveBandsOfFourAndOne) {
        {"2:5020/1", "2:5020/2", "2:5020/3", "2:5020/4", "2:5020/5"}) {
     work += NetmailOutTicsIn(address);
   }
-  EXPECT_EQ(Run({kChart}, work), kResultDone);
+  EXPECT_EQ(Run({kChart}, work), KAVMIR_RESULT_DONE);
   auto field = [](const char* address) {
     return Spaces(5) + address + Spaces(5);
   };
@@ -361,7 +337,7 @@ TEST_F(TransferReportTest, FiveLinksGiveBandsOfFourAndOne) {
                                       field("2:5020/4");
   ASSERT_EQ(first_addresses.size(), 78u);
   EXPECT_EQ(Appended(),
-            Lines(std::vector<std::string>{"", first_addresses, ""} +
+            CrLf(std::vector<std::string>{"", first_addresses, ""} +
                   NetmailOutTicsInBars(4) + BandFoot(4) +
                   std::vector<std::string>{Spaces(6) + field("2:5020/5"), ""} +
                   NetmailOutTicsInBars(1) + BandFoot(1) +
@@ -378,11 +354,11 @@ TEST_F(TransferReportTest, MalformedIntegerOrEmptyAddressEndsTheBand) {
   for (const std::string& middle : {bad_values, empty_address}) {
     EXPECT_EQ(Run({kChart}, NetmailOutTicsIn("2:5020/1") + middle +
                                 NetmailOutTicsIn("2:5020/3")),
-              kResultDone);
+              KAVMIR_RESULT_DONE);
     // The record that ends the band is dropped; the next band starts with
     // the record after it and ends at the end of the data.
     EXPECT_EQ(Appended(),
-              Lines(std::vector<std::string>{
+              CrLf(std::vector<std::string>{
                         "", Spaces(11) + "2:5020/1" + Spaces(5), ""} +
                     NetmailOutTicsInBars(1) + BandFoot(1) +
                     std::vector<std::string>{
@@ -396,31 +372,29 @@ TEST_F(TransferReportTest, MalformedIntegerOrEmptyAddressEndsTheBand) {
 // --- Failing opens -----------------------------------------------------------
 
 TEST_F(TransferReportTest, MissingFilesThroughTheExport) {
-  dir_.Write("work.txt", NetmailOutTicsIn("2:5020/1"));
-  std::uint8_t switches[KAVMIR_TRANSFER_SWITCH_COUNT] = {1, 0, 0, 1, 1, 1, 1, 1};
-  ReportRequest request =
-      kavmir_test::Request(dir_, "work.txt", "missing.txt");
-  ASSERT_NE(Library().MakeTransferTable, nullptr);
-  EXPECT_EQ(Library().MakeTransferTable(&request, switches),
-            kResultReportNotOpened);
-  EXPECT_FALSE(dir_.Exists("missing.txt"));
+  std::vector<std::uint8_t> switches = {1, 0, 0, 1, 1, 1, 1, 1};
+  const kavmir_test::Outcome no_report =
+      kavmir_test::CallExport(Library().MakeTransferTable,
+                              NetmailOutTicsIn("2:5020/1"), switches,
+                              std::nullopt);
+  EXPECT_EQ(no_report.result, KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_EQ(no_report.report, "<missing>");
 
   // A missing work file: the head of the table stays.
-  EXPECT_EQ(RunOn({kAddress, kNet, kEcho, kFilesGroup, kChart, kTable},
-                  "missing.txt"),
-            kResultWorkFileNotOpened);
-  EXPECT_EQ(Appended(), Lines(kFullHead));
+  EXPECT_EQ(Run({kAddress, kNet, kEcho, kFilesGroup, kChart, kTable},
+                std::nullopt),
+            KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
+  EXPECT_EQ(Appended(), CrLf(kFullHead));
   // Without the table: the empty line stays.
-  EXPECT_EQ(RunOn({kChart}, "missing.txt"), kResultWorkFileNotOpened);
+  EXPECT_EQ(Run({kChart}, std::nullopt), KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
   EXPECT_EQ(Appended(), "\r\n");
 }
 
 TEST_F(TransferReportTest, EachFailingOpenKeepsWhatWasWrittenBeforeIt) {
-  dir_.Write("work.txt", NetmailOutTicsIn("2:5020/1"));
-  const std::string head = Lines(kFullHead);
+  const std::string head = CrLf(kFullHead);
   const std::string table =
       head +
-      Lines({"║ 2:5020/1        │    0│    7b│    0b│    0│    0b│    0b│"
+      CrLf({"║ 2:5020/1        │    0│    7b│    0b│    0│    0b│    0b│"
              "    0│    0b│    9b║",
              kFullClosing, ""});
   struct Case {
@@ -428,27 +402,25 @@ TEST_F(TransferReportTest, EachFailingOpenKeepsWhatWasWrittenBeforeIt) {
     std::int32_t want;
     std::string appended;
   } cases[] = {
-      {1, kResultReportNotOpened, ""},
-      {2, kResultWorkFileNotOpened, head},
-      {3, kResultWorkFileNotOpened, table},
-      {0, kResultDone,
+      {1, KAVMIR_RESULT_REPORT_NOT_OPENED, ""},
+      {2, KAVMIR_RESULT_WORK_FILE_NOT_OPENED, head},
+      {3, KAVMIR_RESULT_WORK_FILE_NOT_OPENED, table},
+      {0, KAVMIR_RESULT_DONE,
        table +
-           Lines(std::vector<std::string>{
+           CrLf(std::vector<std::string>{
                      Spaces(11) + "2:5020/1" + Spaces(5), ""} +
                  NetmailOutTicsInBars(1) + BandFoot(1) +
                  std::vector<std::string>{kLegend})},
   };
   for (const Case& c : cases) {
-    dir_.Write("report.txt", kOldReport);
+    CallFolder folder(NetmailOutTicsIn("2:5020/1"));
     FakePlatform platform;
     platform.FailNthOpen(c.fail_open_number);
     std::uint8_t switches[KAVMIR_TRANSFER_SWITCH_COUNT] = {1, 0, 0, 1, 1, 1, 1, 1};
-    ReportRequest request =
-        kavmir_test::Request(dir_, "work.txt", "report.txt");
-    EXPECT_EQ(MakeTransferTable(request, switches), c.want)
+    EXPECT_EQ(MakeTransferTable(folder.request(), switches), c.want)
         << c.fail_open_number;
     EXPECT_EQ(platform.open_files(), 0) << c.fail_open_number;
-    EXPECT_EQ(Appended(), c.appended) << c.fail_open_number;
+    EXPECT_EQ(folder.Appended(), c.appended) << c.fail_open_number;
   }
 }
 

@@ -11,7 +11,9 @@
 
 #include "fake_platform.h"
 #include "reports/occupancy/busy_histogram.h"
+#include "report_call.h"
 #include "test_support.h"
+#include "work_files.h"
 
 namespace kavmir {
 namespace {
@@ -20,6 +22,8 @@ using kavmir_test::Cp;
 using kavmir_test::FakePlatform;
 using kavmir_test::Rep;
 using kavmir_test::Spaces;
+using kavmir_test::CallFolder;
+using kavmir_test::kOldReport;
 using kavmir_test::TempDir;
 
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
@@ -98,17 +102,17 @@ struct Session {
 
 // Session records whose stamps hold the clock text from character 13 on.
 std::string SessionFile(const std::vector<Session>& sessions) {
-  std::string text;
+  std::vector<kavmir_test::Session> records;
   for (const Session& s : sessions) {
-    for (const std::string& line :
-         {std::to_string(s.flags), std::string("2:5020/1"), std::string(),
-          std::string(), std::string(), std::string(), std::string("33600"),
-          std::to_string(s.sent), std::to_string(s.received), std::string("0"),
-          "Sun 13.12.26" + s.start, "Sun 13.12.26" + s.end}) {
-      text += line + "\r\n";
-    }
+    kavmir_test::Session record;
+    record.flags = std::to_string(s.flags);
+    record.sent = std::to_string(s.sent);
+    record.received = std::to_string(s.received);
+    record.start = kavmir_test::Stamp(s.start);
+    record.end = kavmir_test::Stamp(s.end);
+    records.push_back(record);
   }
-  return text;
+  return kavmir_test::SessionWorkFile(records);
 }
 
 const std::vector<Session> kFirstDialUp = {
@@ -128,39 +132,32 @@ const Expected kFirstDialUpChart = {
 
 class BusyHistogramTest : public ::testing::Test {
  protected:
-  const std::string kOldReport = "old report\r\n";
-
-  void SetUp() override { dir_.Write("report.txt", kOldReport); }
 
   std::int32_t Run(const std::string& work, std::int32_t start_hour,
                    std::int32_t hour_count, const char* report = "report.txt") {
-    dir_.Write("work.txt", work);
-    ReportRequest request = kavmir_test::Request(dir_, "work.txt", report);
+    folder_.WriteWork(work);
+    ReportRequest request =
+        kavmir_test::Request(folder_.dir(), "work.txt", report);
     BusyPeriod period{start_hour, hour_count};
     return MakeBusyHistogram(request, period);
   }
-  // What the call appended to the report.
-  std::string Appended() const {
-    std::string report = dir_.Read("report.txt").value_or("<missing>");
-    EXPECT_EQ(report.substr(0, kOldReport.size()), kOldReport);
-    return report.substr(kOldReport.size());
-  }
+  std::string Appended() const { return folder_.Appended(); }
 
-  TempDir dir_;
+  CallFolder folder_;
   FakePlatform platform_;
 };
 
 TEST_F(BusyHistogramTest, EmptyWorkFileGivesTheWholeChartWithNoBars) {
   for (const char* work : {"", "  \r\n\r\n \t\r\n"}) {
-    dir_.Write("report.txt", kOldReport);
-    EXPECT_EQ(Run(work, 23, 7), 21);
+    folder_.WriteReport(kOldReport);
+    EXPECT_EQ(Run(work, 23, 7), KAVMIR_RESULT_DONE);
     EXPECT_EQ(Appended(), Chart(kEmpty23For7));
   }
   EXPECT_EQ(platform_.open_files(), 0);
 }
 
 TEST_F(BusyHistogramTest, FirstDialUpSessionAndTrafficWithSeparators) {
-  EXPECT_EQ(Run(SessionFile(kFirstDialUp), 10, 1), 21);
+  EXPECT_EQ(Run(SessionFile(kFirstDialUp), 10, 1), KAVMIR_RESULT_DONE);
   EXPECT_EQ(Appended(), Chart(kFirstDialUpChart));
 }
 
@@ -171,7 +168,7 @@ TEST_F(BusyHistogramTest, EightMinuteColumnsShowPartialHeights) {
   EXPECT_EQ(Run(SessionFile(
                     {{kDialUp, "10:00", "10:03"}, {kDialUp, "10:10", "10:10"}}),
                 10, 9),
-            21);
+            KAVMIR_RESULT_DONE);
   std::vector<std::string> bars = SameBars(Spaces(48));
   for (std::size_t row = 2; row <= 5; ++row) bars[12 - row] = "▌" + Spaces(47);
   bars[11] = "█" + Spaces(47);
@@ -188,7 +185,7 @@ TEST_F(BusyHistogramTest, TwoHourModeBarsSpanTheAxis) {
   // HourCount 24: 12 two-hour steps of 4 characters; 15-minute columns,
   // two to a character. A TCP/IP session over the whole day fills every
   // column but the last, which has 14 busy minutes of 15: 11 rows.
-  EXPECT_EQ(Run(SessionFile({{kTcpIp, "00:00", "23:59"}}), 0, 24), 21);
+  EXPECT_EQ(Run(SessionFile({{kTcpIp, "00:00", "23:59"}}), 0, 24), KAVMIR_RESULT_DONE);
   std::vector<std::string> bars = SameBars(Rep("█", 48));
   bars[0] = Rep("█", 47) + "▌";
   EXPECT_EQ(
@@ -203,8 +200,8 @@ TEST_F(BusyHistogramTest, TwoHourModeBarsSpanTheAxis) {
 TEST_F(BusyHistogramTest, HourCountOutsideTheRangeIsHeldToIt) {
   // 0 and negative counts draw the one-hour chart and divide by one hour.
   for (std::int32_t hour_count : {0, -5, kMin32}) {
-    dir_.Write("report.txt", kOldReport);
-    EXPECT_EQ(Run("", 10, hour_count), 21);
+    folder_.WriteReport(kOldReport);
+    EXPECT_EQ(Run("", 10, hour_count), KAVMIR_RESULT_DONE);
     EXPECT_EQ(Appended(), Chart({SameBars(Spaces(48)), kNoOccupancy, kZero,
                                  kZero, kAxisOneHour, kLabelsFrom10For1}))
         << hour_count;
@@ -222,8 +219,8 @@ TEST_F(BusyHistogramTest, OddPeriodsAndStampsFinishWithAWholeChart) {
   } cases[] = {{kMin32, 1}, {kMax32, 48}, {-5, 17},        {23, kMax32},
                {100, 0},    {0, 4},       {kMax32, kMin32}};
   for (const Case& c : cases) {
-    dir_.Write("report.txt", kOldReport);
-    EXPECT_EQ(Run(work, c.start_hour, c.hour_count), 21);
+    folder_.WriteReport(kOldReport);
+    EXPECT_EQ(Run(work, c.start_hour, c.hour_count), KAVMIR_RESULT_DONE);
     std::string chart = Appended();
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = chart.find("\r\n", at)) != std::string::npos;
@@ -238,25 +235,25 @@ TEST_F(BusyHistogramTest, OddPeriodsAndStampsFinishWithAWholeChart) {
 }
 
 TEST_F(BusyHistogramTest, MissingReportIsCreated) {
-  EXPECT_EQ(Run("", 23, 7, "new.txt"), 21);
-  EXPECT_EQ(dir_.Read("new.txt").value_or("<missing>"), Chart(kEmpty23For7));
+  EXPECT_EQ(Run("", 23, 7, "new.txt"), KAVMIR_RESULT_DONE);
+  EXPECT_EQ(folder_.dir().Read("new.txt").value_or("<missing>"), Chart(kEmpty23For7));
 }
 
 TEST_F(BusyHistogramTest, ReportThatCanNeitherBeOpenedNorCreatedGives48) {
   platform_.FailEvery(kavmir_test::Op::kCreate);
-  EXPECT_EQ(Run(SessionFile(kFirstDialUp), 10, 1, "missing.txt"), 48);
-  EXPECT_FALSE(dir_.Exists("missing.txt"));
+  EXPECT_EQ(Run(SessionFile(kFirstDialUp), 10, 1, "missing.txt"), KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_FALSE(folder_.dir().Exists("missing.txt"));
   EXPECT_EQ(platform_.open_files(), 0);
 }
 
 TEST_F(BusyHistogramTest, MissingWorkFileGives96AndLeavesTheReport) {
-  ReportRequest request = kavmir_test::Request(dir_, "none.txt", "report.txt");
-  EXPECT_EQ(MakeBusyHistogram(request, BusyPeriod{10, 1}), 96);
-  EXPECT_EQ(dir_.Read("report.txt").value(), kOldReport);
+  ReportRequest request = kavmir_test::Request(folder_.dir(), "none.txt", "report.txt");
+  EXPECT_EQ(MakeBusyHistogram(request, BusyPeriod{10, 1}), KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
+  EXPECT_EQ(folder_.dir().Read("report.txt").value(), kOldReport);
 
-  request = kavmir_test::Request(dir_, "none.txt", "missing.txt");
-  EXPECT_EQ(MakeBusyHistogram(request, BusyPeriod{10, 1}), 96);
-  EXPECT_FALSE(dir_.Exists("missing.txt"));
+  request = kavmir_test::Request(folder_.dir(), "none.txt", "missing.txt");
+  EXPECT_EQ(MakeBusyHistogram(request, BusyPeriod{10, 1}), KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
+  EXPECT_FALSE(folder_.dir().Exists("missing.txt"));
   EXPECT_EQ(platform_.open_files(), 0);
 }
 
@@ -280,7 +277,7 @@ TEST(BusyHistogramConcurrencyTest, CallsOnDifferentFilesDoNotMix) {
   auto draw = [&](const char* work, const char* report, BusyPeriod period) {
     ReportRequest request = kavmir_test::Request(dir, work, report);
     for (int i = 0; i < kCalls; ++i) {
-      EXPECT_EQ(MakeBusyHistogram(request, period), 21);
+      EXPECT_EQ(MakeBusyHistogram(request, period), KAVMIR_RESULT_DONE);
     }
   };
   std::thread busy(draw, "busy.txt", "busy_report.txt", BusyPeriod{10, 1});
@@ -305,12 +302,12 @@ TEST(BusyHistogramExportTest, ChartAndMissingWorkFile) {
   dir.Write("report.txt", "old\r\n");
   const BusyPeriod period{10, 1};
   ReportRequest request = kavmir_test::Request(dir, "work.txt", "report.txt");
-  EXPECT_EQ(api.MakeBusyHistogram(&request, &period), 21);
+  EXPECT_EQ(api.MakeBusyHistogram(&request, &period), KAVMIR_RESULT_DONE);
   EXPECT_EQ(dir.Read("report.txt").value(),
             "old\r\n" + Chart(kFirstDialUpChart));
 
   ReportRequest no_work = kavmir_test::Request(dir, "none.txt", "report.txt");
-  EXPECT_EQ(api.MakeBusyHistogram(&no_work, &period), 96);
+  EXPECT_EQ(api.MakeBusyHistogram(&no_work, &period), KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
   EXPECT_EQ(dir.Read("report.txt").value(),
             "old\r\n" + Chart(kFirstDialUpChart));
 }

@@ -12,6 +12,7 @@
 
 #include "fake_platform.h"
 #include "reports/occupancy/lines_table.h"
+#include "report_call.h"
 #include "test_support.h"
 
 namespace kavmir {
@@ -21,6 +22,8 @@ using kavmir_test::Cp;
 using kavmir_test::FakePlatform;
 using kavmir_test::Rep;
 using kavmir_test::Spaces;
+using kavmir_test::CallFolder;
+using kavmir_test::kOldReport;
 using kavmir_test::TempDir;
 
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
@@ -77,36 +80,25 @@ LineRecord Line(const std::string& name_utf8, std::int32_t days_back,
 
 class LinesTableTest : public ::testing::Test {
  protected:
-  const std::string kOldReport = "old report\r\n";
-
-  void SetUp() override {
-    dir_.Write("report.txt", kOldReport);
-    platform_.today = {2026, 12, 13};
-  }
+  void SetUp() override { platform_.today = {2026, 12, 13}; }
 
   std::int32_t Run(const std::vector<LineRecord>& records, std::int32_t count) {
-    ReportRequest request = kavmir_test::Request(dir_, "unused", "report.txt");
-    return MakeLinesTable(request, records.data(), count);
+    return MakeLinesTable(folder_.request(), records.data(), count);
   }
   std::int32_t Run(const std::vector<LineRecord>& records) {
     return Run(records, static_cast<std::int32_t>(records.size()));
   }
-  // What the call appended to the report.
-  std::string Appended() const {
-    std::string report = dir_.Read("report.txt").value_or("<missing>");
-    EXPECT_EQ(report.substr(0, kOldReport.size()), kOldReport);
-    return report.substr(kOldReport.size());
-  }
+  std::string Appended() const { return folder_.Appended(); }
 
-  TempDir dir_;
+  CallFolder folder_{std::nullopt};  // no work file: the table reads none
   FakePlatform platform_;
 };
 
 TEST_F(LinesTableTest, CountOfZeroOrLessWritesTheFrameOnly) {
   std::vector<LineRecord> one = {Line("Modem", 0, "00", "24")};
   for (std::int32_t count : {0, -1, kMin32}) {
-    dir_.Write("report.txt", kOldReport);
-    EXPECT_EQ(Run(one, count), 21);
+    folder_.WriteReport(kOldReport);
+    EXPECT_EQ(Run(one, count), KAVMIR_RESULT_DONE);
     EXPECT_EQ(Appended(), Table({})) << count;
   }
   EXPECT_EQ(platform_.open_files(), 0);
@@ -130,8 +122,8 @@ TEST_F(LinesTableTest, DatesCountBackFromTheDayOfTheCall) {
   };
   for (const Case& c : cases) {
     platform_.today = c.today;
-    dir_.Write("report.txt", kOldReport);
-    EXPECT_EQ(Run({Line("Modem", c.days_back, "8", "20")}), 21);
+    folder_.WriteReport(kOldReport);
+    EXPECT_EQ(Run({Line("Modem", c.days_back, "8", "20")}), KAVMIR_RESULT_DONE);
     EXPECT_EQ(Appended(),
               Table({Row(" 1 ", " Modem" + Spaces(29), "  8-20", c.dates)}))
         << c.today.year << "-" << c.today.month << "-" << c.today.day << " "
@@ -151,7 +143,7 @@ TEST_F(LinesTableTest, CellsArePaddedAndCut) {
   records.back().FromHour[0] = 200;
   records.back().ToHour[0] = 3;
 
-  EXPECT_EQ(Run(records), 21);
+  EXPECT_EQ(Run(records), KAVMIR_RESULT_DONE);
   EXPECT_EQ(
       Appended(),
       Table({Row(" 1 ", " Линия 1" + Spaces(27), " 23-07", dates),
@@ -163,7 +155,7 @@ TEST_F(LinesTableTest, CellsArePaddedAndCut) {
 
 TEST_F(LinesTableTest, RowNumbersFromOneHundredShowTwoDigits) {
   std::vector<LineRecord> records(100, Line("Modem", 0, "0", "9"));
-  EXPECT_EQ(Run(records), 21);
+  EXPECT_EQ(Run(records), KAVMIR_RESULT_DONE);
   std::string appended = Appended();
   // Lines 1 to 3 are the head; row i is line 3 + i.
   std::vector<std::string> lines;
@@ -183,7 +175,7 @@ TEST_F(LinesTableTest, DaysBackAtTheEndsOfTheRangeFinishQuickly) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(Run({Line("Old", kMax32, "0", "1"), Line("New", kMin32, "0", "1"),
                  Line("Now", 0, "0", "1")}),
-            21);
+            KAVMIR_RESULT_DONE);
   EXPECT_LT(std::chrono::steady_clock::now() - started,
             std::chrono::seconds(1));
   // 4 June of the year -5877584 and 23 June of 5881637 (proleptic
@@ -197,10 +189,10 @@ TEST_F(LinesTableTest, DaysBackAtTheEndsOfTheRangeFinishQuickly) {
 }
 
 TEST_F(LinesTableTest, MissingReportGives48AndIsNotCreated) {
-  ReportRequest request = kavmir_test::Request(dir_, "unused", "missing.txt");
+  ReportRequest request = kavmir_test::Request(folder_.dir(), "unused", "missing.txt");
   std::vector<LineRecord> one = {Line("Modem", 0, "0", "1")};
-  EXPECT_EQ(MakeLinesTable(request, one.data(), 1), 48);
-  EXPECT_FALSE(dir_.Exists("missing.txt"));
+  EXPECT_EQ(MakeLinesTable(request, one.data(), 1), KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_FALSE(folder_.dir().Exists("missing.txt"));
   EXPECT_EQ(platform_.open_files(), 0);
 }
 
@@ -214,12 +206,12 @@ TEST(LinesTableExportTest, FrameOnlyAndMissingReport) {
   LineRecord record = Line("Modem", 0, "0", "1");
   const std::int32_t zero = 0;
   ReportRequest request = kavmir_test::Request(dir, "unused", "report.txt");
-  EXPECT_EQ(api.MakeLinesTable(&request, &record, &zero), 21);
+  EXPECT_EQ(api.MakeLinesTable(&request, &record, &zero), KAVMIR_RESULT_DONE);
   EXPECT_EQ(dir.Read("report.txt").value(), Table({}));
 
   const std::int32_t one = 1;
   ReportRequest missing = kavmir_test::Request(dir, "unused", "missing.txt");
-  EXPECT_EQ(api.MakeLinesTable(&missing, &record, &one), 48);
+  EXPECT_EQ(api.MakeLinesTable(&missing, &record, &one), KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_FALSE(dir.Exists("missing.txt"));
 }
 

@@ -8,64 +8,37 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kavmir/kavmir.h"
+#include "report_call.h"
 #include "test_support.h"
+#include "work_files.h"
 
 namespace {
 
 using kavmir_test::Api;
+using kavmir_test::At;
 using kavmir_test::CrLf;
+using kavmir_test::Outcome;
+using kavmir_test::Session;
+using kavmir_test::SessionFile;
+using kavmir_test::SessionWorkFile;
 using kavmir_test::Library;
 using kavmir_test::Spaces;
-using kavmir_test::TempDir;
 
-constexpr int32_t kTcpIpLine = KAVMIR_LINE_KIND_TCPIP;
 
 // --- Work files --------------------------------------------------------------
 
-// One session as the host writes it. Integers are texts, so that a test can
-// write a malformed one.
-struct Session {
-  std::string flags = "0";
-  std::string line_number = "1";  // numbered files only
-  std::string address = "2:5020/1";
-  std::string speed = "33600";
-  std::string sent = "0";
-  std::string received = "0";
-  std::string cps = "0";
-  std::string start = "13.12.2026  09:05:10";
-  std::string end = "13.12.2026  09:15:59";
-};
-
-// The lines of one record; lines 3 to 6 hold what a link file would have
-// there, which the session tables skip.
-std::vector<std::string> RecordLines(const Session& s, bool numbered) {
-  std::vector<std::string> lines = {s.flags};
-  if (numbered) lines.push_back(s.line_number);
-  for (const std::string& line :
-       {s.address, std::string("2:5020/1 2:5020/2"), std::string("Station"),
-        std::string("Sysop"), std::string("Mailer"), s.speed, s.sent,
-        s.received, s.cps, s.start, s.end}) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 std::string WorkOf(const std::vector<Session>& sessions, bool numbered,
                    std::string_view line_end = "\r\n") {
-  std::string bytes;
-  for (const Session& s : sessions) {
-    for (const std::string& line : RecordLines(s, numbered)) {
-      bytes += line;
-      bytes += line_end;
-    }
-  }
-  return bytes;
+  return SessionWorkFile(
+      sessions, numbered ? SessionFile::kNumbered : SessionFile::kPlain,
+      line_end);
 }
 
 // An ordinary session: incoming, aborted; 1001 bytes sent, 999 received.
@@ -89,8 +62,8 @@ Session BbsCall() {
   s.sent = "100";
   s.received = "200";
   s.cps = "0";
-  s.start = "13.12.2026  10:00:00";
-  s.end = "13.12.2026  10:30:00";
+  s.start = kavmir_test::Stamp("10:00:00");
+  s.end = kavmir_test::Stamp("10:30:00");
   return s;
 }
 
@@ -122,38 +95,15 @@ std::array<Variant, 3> Variants() {
            {"MakeDetailTableI", Library().MakeDetailTableI, true}}};
 }
 
-struct Outcome {
-  int32_t result;
-  std::string report;
-};
-
 // Calls `fn` on a work file of `work` and an empty report.
 Outcome Call(Api::TableFn fn, std::string_view work, Switches switches,
              int32_t line_kind = 0) {
-  EXPECT_NE(fn, nullptr);
-  if (fn == nullptr) return {0, ""};
-  TempDir dir;
-  dir.Write("work.txt", work);
-  dir.Write("report.txt", "");
-  ReportRequest request =
-      kavmir_test::Request(dir, "work.txt", "report.txt", line_kind);
-  int32_t result = fn(&request, switches.data());
-  std::string report = dir.Read("report.txt").value_or("<missing>");
-  EXPECT_EQ(report.find_first_of("\xE0\x8D"), std::string::npos)
+  Outcome out = kavmir_test::CallExport(
+      fn, std::string(work), std::vector<uint8_t>(switches.begin(), switches.end()),
+      std::string(), line_kind);
+  EXPECT_EQ(out.report.find_first_of("\xE0\x8D"), std::string::npos)
       << "a Cyrillic er or capital en in the report";
-  return {result, report};
-}
-
-// A report line indented by `indent` spaces.
-std::string At(std::size_t indent, std::string_view utf8) {
-  return Spaces(indent) + std::string(utf8);
-}
-
-// UTF-8 lines to the CP866 report bytes.
-std::string Report(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += CrLf({line});
-  return bytes;
+  return out;
 }
 
 std::vector<std::string> Join(
@@ -180,7 +130,7 @@ void ExpectTables(const std::vector<VariantTable>& tables,
                        WorkOf(sessions, table.variant.numbered), switches,
                        line_kind);
     EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << table.variant.name;
-    EXPECT_EQ(out.report, Report(table.lines)) << table.variant.name;
+    EXPECT_EQ(out.report, CrLf(table.lines)) << table.variant.name;
   }
 }
 
@@ -249,7 +199,7 @@ TEST(DetailTableTest, AllColumnsOn) {
       Outcome out = Call(c.variant.fn, work, switches);
       EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.variant.name;
       EXPECT_EQ(out.report,
-                Report(Join({c.head, rows, {c.closing}, c.legend})))
+                CrLf(Join({c.head, rows, {c.closing}, c.legend})))
           << c.variant.name << (bbs_rows ? " with" : " without")
           << " BBS rows";
     }
@@ -281,7 +231,7 @@ TEST(DetailTableTest, OnlyTheAddressColumn) {
             At(28, "║  2│2:5020/1          ║"),
             At(28, "╚═══╧══════════════════╝")}},
       },
-      {Ordinary(), BbsCall()}, On({0}), kTcpIpLine);
+      {Ordinary(), BbsCall()}, On({0}), KAVMIR_LINE_KIND_TCPIP);
 }
 
 // Every switch off: the single-line table has no column at all, the
@@ -315,7 +265,7 @@ TEST(DetailTableTest, EverySwitchOff) {
             At(37, "║1234║"),
             At(38, "╚═══╝")}},
       },
-      {Ordinary(), BbsCall(), wide}, On({}), kTcpIpLine);
+      {Ordinary(), BbsCall(), wide}, On({}), KAVMIR_LINE_KIND_TCPIP);
 }
 
 // The legend of each variant, with and without a TCP/IP line; an empty
@@ -340,26 +290,26 @@ TEST(DetailTableTest, Legends) {
   } cases[] = {
       {v[0], 0, single,
        {kLegendHeader, kKeyStatus, kKeyIncomingCall, kKeyBbs, kKeyAborted}},
-      {v[0], kTcpIpLine, single,
+      {v[0], KAVMIR_LINE_KIND_TCPIP, single,
        {kLegendHeader, kKeyStatus, kKeyIncomingCall, kKeyBbs, kKeyAborted,
         kKeyTcpIp}},
       {v[1], 0, numbered,
        {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingCall, kKeyBbs,
         kKeyAborted}},
-      {v[1], kTcpIpLine, numbered,
+      {v[1], KAVMIR_LINE_KIND_TCPIP, numbered,
        {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingCall, kKeyBbs,
         kKeyAborted, kKeyTcpIp}},
       {v[2], 0, numbered,
        {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession,
         kKeyAborted}},
-      {v[2], kTcpIpLine, numbered,
+      {v[2], KAVMIR_LINE_KIND_TCPIP, numbered,
        {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession,
         kKeyAborted}},
   };
   for (const Case& c : cases) {
     Outcome out = Call(c.variant.fn, "", On({9}), c.line_kind);
     EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
-    EXPECT_EQ(out.report, Report(Join({c.table, c.legend})))
+    EXPECT_EQ(out.report, CrLf(Join({c.table, c.legend})))
         << c.variant.name << " line kind " << c.line_kind;
   }
 }
@@ -377,7 +327,7 @@ TEST(DetailTableTest, StatusLetters) {
   }
   Outcome out = Call(Library().MakeDetailTable, work, On({9, 10}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
-  EXPECT_EQ(out.report, Report({
+  EXPECT_EQ(out.report, CrLf({
                             At(38, "╔═══╗"),
                             At(38, "║ 1 ║"),
                             At(38, "╟───╢"),
@@ -440,7 +390,7 @@ TEST(DetailTableTest, ByteCells) {
   Outcome out = Call(Library().MakeDetailTable,
                     WorkOf({small, large, wrapping}, false), On({1, 2, 3}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
-  EXPECT_EQ(out.report, Report({
+  EXPECT_EQ(out.report, CrLf({
                             At(29, "╔══════╤══════╤══════╗"),
                             At(29, "║ Посл.│Получ.│Всего ║"),
                             At(29, "╟──────┼──────┼──────╢"),
@@ -458,7 +408,7 @@ TEST(DetailTableTest, ATwentyCharacterAddressWidensItsRow) {
   Outcome out =
       Call(Library().MakeDetailTable, WorkOf({session}, false), On({0}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
-  EXPECT_EQ(out.report, Report({
+  EXPECT_EQ(out.report, CrLf({
                             At(31, "╔════════════════╗"),
                             At(31, "║  FTN Адpесс    ║"),
                             At(31, "╟────────────────╢"),
@@ -471,7 +421,7 @@ TEST(DetailTableTest, ATwentyCharacterAddressWidensItsRow) {
 // are the times, whatever stands around them.
 TEST(DetailTableTest, DurationOverMidnight) {
   Session session = Ordinary();
-  session.start = "13.12.2026  23:50:00";
+  session.start = kavmir_test::Stamp("23:50:00");
   session.end = "14/12/26 xx 00:10 and more";
   const std::array<Variant, 3> v = Variants();
   const std::vector<std::string> numbered = {
@@ -540,7 +490,7 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
   for (const Case& c : cases) {
     Outcome out = Call(Library().MakeDetailTable, c.work, On({0, 1, 2}));
     EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.name;
-    EXPECT_EQ(out.report, Report(Join({head, c.rows, {closing}}))) << c.name;
+    EXPECT_EQ(out.report, CrLf(Join({head, c.rows, {closing}}))) << c.name;
   }
 }
 
@@ -548,54 +498,46 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
 
 // The table starts where a 0x1A in the report's tail stood.
 TEST(DetailTableTest, AppendsToTheReport) {
-  TempDir dir;
-  dir.Write("work.txt", "");
-  dir.Write("report.txt", "old line\r\n\x1A\x1A");
-  ReportRequest request = kavmir_test::Request(dir, "work.txt", "report.txt");
-  Switches switches = On({0});
-  ASSERT_NE(Library().MakeDetailTable, nullptr);
-  EXPECT_EQ(Library().MakeDetailTable(&request, switches.data()),
-            KAVMIR_RESULT_DONE);
-  EXPECT_EQ(dir.Read("report.txt").value_or("<missing>"),
-            "old line\r\n" + Report({At(31, "╔════════════════╗"),
-                                     At(31, "║  FTN Адpесс    ║"),
-                                     At(31, "╟────────────────╢"),
-                                     At(31, "╚════════════════╝")}));
+  const Switches switches = On({0});
+  const Outcome out = kavmir_test::CallExport(
+      Library().MakeDetailTable, "", {switches.begin(), switches.end()},
+      "old line\r\n\x1A\x1A");
+  EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
+  EXPECT_EQ(out.report, "old line\r\n" + CrLf({At(31, "╔════════════════╗"),
+                                               At(31, "║  FTN Адpесс    ║"),
+                                               At(31, "╟────────────────╢"),
+                                               At(31, "╚════════════════╝")}));
 }
 
 // A missing work file: 96, and the report, 0x1A in its tail included, is
 // left byte for byte as it was.
 TEST(DetailTableTest, MissingWorkFile) {
   const std::string old_report = "old line\r\n\x1A";
+  const Switches switches = AllOn();
   for (const Variant& variant : Variants()) {
-    ASSERT_NE(variant.fn, nullptr) << variant.name;
-    TempDir dir;
-    dir.Write("report.txt", old_report);
-    ReportRequest request =
-        kavmir_test::Request(dir, "missing.txt", "report.txt");
-    Switches switches = AllOn();
-    EXPECT_EQ(variant.fn(&request, switches.data()),
-              KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
-        << variant.name;
-    EXPECT_EQ(dir.Read("report.txt").value_or("<missing>"), old_report)
-        << variant.name;
+    const Outcome out = kavmir_test::CallExport(
+        variant.fn, std::nullopt, {switches.begin(), switches.end()},
+        old_report);
+    EXPECT_EQ(out.result, KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << variant.name;
+    EXPECT_EQ(out.report, old_report) << variant.name;
   }
 }
 
 // A missing report: 48, and no report is made. The report is opened first,
 // so a missing work file too still gives 48.
 TEST(DetailTableTest, MissingReport) {
+  const Switches switches = AllOn();
   for (const Variant& variant : Variants()) {
-    ASSERT_NE(variant.fn, nullptr) << variant.name;
-    for (const char* work : {"work.txt", "missing-work.txt"}) {
-      TempDir dir;
-      dir.Write("work.txt", WorkOf({Ordinary()}, variant.numbered));
-      ReportRequest request = kavmir_test::Request(dir, work, "report.txt");
-      Switches switches = AllOn();
-      EXPECT_EQ(variant.fn(&request, switches.data()),
-                KAVMIR_RESULT_REPORT_NOT_OPENED)
-          << variant.name << " " << work;
-      EXPECT_FALSE(dir.Exists("report.txt")) << variant.name;
+    for (bool work_exists : {true, false}) {
+      const std::optional<std::string> work =
+          work_exists ? std::optional<std::string>(
+                            WorkOf({Ordinary()}, variant.numbered))
+                      : std::nullopt;
+      const Outcome out = kavmir_test::CallExport(
+          variant.fn, work, {switches.begin(), switches.end()}, std::nullopt);
+      EXPECT_EQ(out.result, KAVMIR_RESULT_REPORT_NOT_OPENED)
+          << variant.name << " " << work_exists;
+      EXPECT_EQ(out.report, "<missing>") << variant.name;
     }
   }
 }

@@ -5,21 +5,24 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "report_call.h"
 #include "test_support.h"
+#include "work_files.h"
 
 namespace {
 
+using kavmir_test::Boxed;
+using kavmir_test::CallFolder;
 using kavmir_test::Cp;
+using kavmir_test::CrLf;
 using kavmir_test::Library;
 using kavmir_test::Rep;
 using kavmir_test::Spaces;
-using kavmir_test::TempDir;
 
-constexpr int32_t kJoined = 0x2002;
-constexpr int32_t kTcpIp = 0x2005;
 
 constexpr int32_t kAborted = 0x10;
 constexpr int32_t kIncoming = 0x100;
@@ -38,24 +41,22 @@ struct Session {
   std::string end;
 };
 
+// The session work file of `sessions`; the stamps carry seconds behind
+// their clock texts.
 std::string WorkFileOf(const std::vector<Session>& sessions) {
-  std::string bytes;
-  auto line = [&](const std::string& text) { bytes += text + "\r\n"; };
+  std::vector<kavmir_test::Session> records;
   for (const Session& s : sessions) {
-    line(std::to_string(s.flags));
-    line("2:5020/1");
-    line("2:5020/1");
-    line("Station");
-    line("Sysop");
-    line("Mailer");
-    line(s.speed);
-    line(std::to_string(s.sent));
-    line(std::to_string(s.received));
-    line(std::to_string(s.cps));
-    line("13.12.2026  " + s.start + ":10");
-    line("13.12.2026  " + s.end + ":59");
+    kavmir_test::Session record;
+    record.flags = std::to_string(s.flags);
+    record.speed = s.speed;
+    record.sent = std::to_string(s.sent);
+    record.received = std::to_string(s.received);
+    record.cps = std::to_string(s.cps);
+    record.start = kavmir_test::Stamp(s.start + ":10");
+    record.end = kavmir_test::Stamp(s.end + ":59");
+    records.push_back(record);
   }
-  return bytes;
+  return kavmir_test::SessionWorkFile(records);
 }
 
 // --- The switch record -------------------------------------------------------
@@ -92,26 +93,8 @@ const std::vector<int> kAllButSpacer = {0, 1, 2,  3,  4,  5,  6, 7,
 
 using Lines = std::vector<std::string>;  // UTF-8, without line ends
 
-std::string Report(const Lines& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += Cp(line) + "\r\n";
-  return bytes;
-}
-
 void Add(Lines* lines, const Lines& more) {
   lines->insert(lines->end(), more.begin(), more.end());
-}
-
-// A boxed heading between two empty lines, each box line indented by
-// `indent` (worked out per heading).
-Lines Boxed(const std::string& title, std::size_t indent) {
-  std::size_t length = Cp(title).size();
-  return {"",
-          Spaces(indent) + "┌" + Rep("─", length + 2) + "┐ ",
-          Spaces(indent) + "│ " + title + " │▐",
-          Spaces(indent) + "└" + Rep("─", length + 2) + "┘▐",
-          Spaces(indent) + "  " + Rep("▀", length + 3),
-          ""};
 }
 
 const std::string kAxis = Spaces(23) + "│";
@@ -137,31 +120,21 @@ const std::string kClosing = "╚" + Rep("═", 24) + "╧" +
                              Rep(Rep("═", 6) + "╧", 3) +
                              Rep(Rep("═", 7) + "╧", 3) + Rep("═", 7) + "╝";
 
-const std::string kOldReport = "Old line\r\n";
-
 class SummaryTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.Write("report.txt", kOldReport); }
-
   // Runs the dial-up form (or the TCP/IP form) on `sessions` with a report
   // that holds one old line, and returns what the call appended.
   std::string Run(const std::vector<Session>& sessions, Switches& switches,
                   int32_t line_kind = 0, bool tcpip_form = false) {
-    dir_.Write("work.txt", WorkFileOf(sessions));
-    dir_.Write("report.txt", kOldReport);
-    ReportRequest request =
-        kavmir_test::Request(dir_, "work.txt", "report.txt", line_kind);
+    CallFolder folder(WorkFileOf(sessions), kavmir_test::kOldReport,
+                      line_kind);
     auto fn =
         tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
     EXPECT_NE(fn, nullptr);
     if (fn == nullptr) return "";
-    EXPECT_EQ(fn(&request, switches.data()), 21);
-    std::string report = dir_.Read("report.txt").value_or("");
-    EXPECT_EQ(report.substr(0, kOldReport.size()), kOldReport);
-    return report.substr(kOldReport.size());
+    EXPECT_EQ(fn(&folder.request(), switches.data()), KAVMIR_RESULT_DONE);
+    return folder.Appended();
   }
-
-  TempDir dir_;
 };
 
 // --- The dial-up form --------------------------------------------------------
@@ -198,7 +171,7 @@ TEST_F(SummaryTest, EmptyWorkFileWithEverythingOn) {
   Add(&want, {" 0.00bps, 0.00%    0[" + Spaces(40) + "] 28800"});
 
   std::string got = Run({}, switches);
-  EXPECT_EQ(got, Report(want));
+  EXPECT_EQ(got, CrLf(want));
   EXPECT_NE(got.find("\r\r\n"), std::string::npos);
 }
 
@@ -238,7 +211,7 @@ TEST_F(SummaryTest, BbsCallThatAlsoCameIn) {
               "       Входящих сессий │" + Rep("▒", 13) + "  33.33%",
               "      Исходящих сессий │" + Rep("▓", 13) + "  33.33%", kScale,
               kScaleCaption});
-  EXPECT_EQ(Run(sessions, switches), Report(want));
+  EXPECT_EQ(Run(sessions, switches), CrLf(want));
 }
 
 TEST_F(SummaryTest, JoinedLineRunsPastADay) {
@@ -266,33 +239,47 @@ TEST_F(SummaryTest, JoinedLineRunsPastADay) {
               "      Исходящих сессий │" + Rep("▓", 9) + "  22.79%", kScale,
               kScaleCaption});
   // Switch 12 is cleared: no speed section.
-  EXPECT_EQ(Run(sessions, switches, kJoined), Report(want));
+  EXPECT_EQ(Run(sessions, switches, KAVMIR_LINE_KIND_JOINED), CrLf(want));
   EXPECT_EQ(switches[12], 0);
 }
 
-TEST_F(SummaryTest, OutgoingBarOfAnIncomingAbortedSession) {
-  // The only session is incoming and aborted: nothing is left for the
-  // outgoing bar, which therefore shows no block (counting the session out
-  // once as incoming and once more as aborted must not make it "present").
-  std::vector<Session> sessions = {
-      {kIncoming | kAborted, "33600", 0, 0, 0, "10:00", "10:30"},
+TEST_F(SummaryTest, OutgoingBarIsPresentForSessionsNeitherIncomingNorAborted) {
+  // One session of 30 minutes that is not outgoing, so the outgoing bar has
+  // no time to show. It still draws one block when the session is neither
+  // incoming nor aborted; counting an incoming and aborted session out
+  // twice, or an aborted one not at all, must not make it "present".
+  struct Case {
+    const char* what;
+    int32_t flags;
+    std::string outgoing_bar;
+  } cases[] = {
+      {"incoming and aborted", kIncoming | kAborted, "   0.00%"},
+      {"aborted alone", kAborted, "   0.00%"},
+      {"incoming alone", kIncoming, "   0.00%"},
+      {"neither", 0, "▓   0.00%"},
   };
-  Switches switches({0, 3, 10}, "08", "20", "");
-  // clang-format off
-  Lines want = {
-      Spaces(27) + "╔" + Rep("═", 24) + "╗",
-      Spaces(27) + "║" + Spaces(24) + "║",
-      Spaces(27) + "╟" + Rep("─", 24) + "╢",
-      Spaces(27) + "║ Всего сессий         1 ║",
-      Spaces(27) + "║ Исходящих звонков    0 ║",
-      Spaces(27) + "╚" + Rep("═", 24) + "╝",
-  };
-  // clang-format on
-  Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
-  // 30 of 720 minutes: 1.67 blocks, 4.17 %.
-  Add(&want, {kAxis, "        Общая загpузка │" + Rep("█", 2) + "   4.17%",
-              "      Исходящих сессий │   0.00%", kScale, kScaleCaption});
-  EXPECT_EQ(Run(sessions, switches), Report(want));
+  for (const Case& c : cases) {
+    std::vector<Session> sessions = {
+        {c.flags, "33600", 0, 0, 0, "10:00", "10:30"},
+    };
+    Switches switches({0, 3, 10}, "08", "20", "");
+    // clang-format off
+    Lines want = {
+        Spaces(27) + "╔" + Rep("═", 24) + "╗",
+        Spaces(27) + "║" + Spaces(24) + "║",
+        Spaces(27) + "╟" + Rep("─", 24) + "╢",
+        Spaces(27) + "║ Всего сессий         1 ║",
+        Spaces(27) + "║ Исходящих звонков    0 ║",
+        Spaces(27) + "╚" + Rep("═", 24) + "╝",
+    };
+    // clang-format on
+    Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
+    // 30 of 720 minutes: 1.67 blocks, 4.17 %.
+    Add(&want, {kAxis, "        Общая загpузка │" + Rep("█", 2) + "   4.17%",
+                "      Исходящих сессий │" + c.outgoing_bar, kScale,
+                kScaleCaption});
+    EXPECT_EQ(Run(sessions, switches), CrLf(want)) << c.what;
+  }
 }
 
 TEST_F(SummaryTest, TheLabelColumnOff) {
@@ -312,7 +299,7 @@ TEST_F(SummaryTest, TheLabelColumnOff) {
       Spaces(36) + "╚" + Rep("═", 7) + "╝",
   };
   // clang-format on
-  EXPECT_EQ(Run(sessions, switches), Report(want));
+  EXPECT_EQ(Run(sessions, switches), CrLf(want));
 }
 
 TEST_F(SummaryTest, PeriodOfTheWholeLineBar) {
@@ -330,9 +317,9 @@ TEST_F(SummaryTest, PeriodOfTheWholeLineBar) {
        "        Общая загpузка │" + Rep("█", 20) + "  50.00%"},
       {"difference form past midnight: 18 hours", 0, false, "06", "",
        "        Общая загpузка │" + Rep("█", 27) + "  66.67%"},
-      {"joined form on TCP/IP lines: 6 hours", kTcpIp, false, "06", "",
+      {"joined form on TCP/IP lines: 6 hours", KAVMIR_LINE_KIND_TCPIP, false, "06", "",
        "        Общая загpузка │" + Rep("█", 80) + " 200.00%"},
-      {"joined form on joined lines", kJoined, false, "06", "",
+      {"joined form on joined lines", KAVMIR_LINE_KIND_JOINED, false, "06", "",
        "        Общая загpузка │" + Rep("█", 80) + " 200.00%"},
       {"the TCP/IP form always joins", 0, true, "06", "",
        "        Общая занятость│" + Rep("█", 80) + " 200.00%"},
@@ -372,7 +359,7 @@ TEST_F(SummaryTest, LongBarsStopAtTwoHundredBlocks) {
   Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
   Add(&want, {kAxis, "        Общая загpузка │" + Rep("█", 200) + " 4600.00%",
               kScale, kScaleCaption});
-  EXPECT_EQ(Run(sessions, switches, kJoined), Report(want));
+  EXPECT_EQ(Run(sessions, switches, KAVMIR_LINE_KIND_JOINED), CrLf(want));
 }
 
 TEST_F(SummaryTest, HistogramBySessions) {
@@ -416,7 +403,7 @@ TEST_F(SummaryTest, HistogramBySessions) {
     Add(&want, {kAxis});
     Add(&want, c.bars);
     Add(&want, {kScale, kScaleCaption});
-    EXPECT_EQ(Run(c.sessions, switches), Report(want));
+    EXPECT_EQ(Run(c.sessions, switches), CrLf(want));
   }
   // The 40th block stands under the scale's last tick.
   EXPECT_EQ(Cp(kScale).find(Cp("┐")),
@@ -470,7 +457,7 @@ TEST_F(SummaryTest, AverageConnectionSpeed) {
     Add(&want, {kNoColumnsClosing, "\r"});
     Add(&want, Boxed("Сpедняя скоpость соединения", 24));
     Add(&want, {c.line});
-    EXPECT_EQ(Run(c.sessions, switches), Report(want));
+    EXPECT_EQ(Run(c.sessions, switches), CrLf(want));
   }
 }
 
@@ -507,13 +494,15 @@ TEST_F(SummaryTest, TcpIpFormDifferences) {
               "       Входящих сессий │" + Rep("▒", 20) + "  50.00%",
               "      Исходящих сессий │" + Rep("▓", 20) + "  50.00%", kScale,
               kScaleCaption});
-  EXPECT_EQ(Run(sessions, switches, 0, /*tcpip_form=*/true), Report(want));
+  EXPECT_EQ(Run(sessions, switches, 0, /*tcpip_form=*/true), CrLf(want));
   EXPECT_EQ(switches[12], 0);
 }
 
 // --- Switch 12 and the open failures -----------------------------------------
 
 TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
+  constexpr int32_t kDone = KAVMIR_RESULT_DONE;
+  constexpr int32_t kNoWork = KAVMIR_RESULT_WORK_FILE_NOT_OPENED;
   struct Case {
     bool tcpip_form;
     int32_t line_kind;
@@ -521,10 +510,10 @@ TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
     int32_t result;
     uint8_t switch12;
   } cases[] = {
-      {false, 0, true, 21, 1},       {false, 0, false, 96, 1},
-      {false, kJoined, true, 21, 0}, {false, kTcpIp, true, 21, 0},
-      {false, kTcpIp, false, 96, 0}, {true, 0, true, 21, 0},
-      {true, 0, false, 96, 0},       {true, kJoined, true, 21, 0},
+      {false, 0, true, kDone, 1},        {false, 0, false, kNoWork, 1},
+      {false, KAVMIR_LINE_KIND_JOINED, true, kDone, 0},  {false, KAVMIR_LINE_KIND_TCPIP, true, kDone, 0},
+      {false, KAVMIR_LINE_KIND_TCPIP, false, kNoWork, 0}, {true, 0, true, kDone, 0},
+      {true, 0, false, kNoWork, 0},      {true, KAVMIR_LINE_KIND_JOINED, true, kDone, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -533,14 +522,13 @@ TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
     Switches switches({0, 12}, "08", "20", "28800");
     switches[200] = 0xEE;  // somewhere inside the nominal speed's field
     Switches before = switches;
-    dir_.Write("work.txt", "");
-    ReportRequest request =
-        kavmir_test::Request(dir_, c.work_exists ? "work.txt" : "missing.txt",
-                             "report.txt", c.line_kind);
+    CallFolder folder(c.work_exists ? std::optional<std::string>("")
+                                    : std::nullopt,
+                      kavmir_test::kOldReport, c.line_kind);
     auto fn =
         c.tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
     ASSERT_NE(fn, nullptr);
-    EXPECT_EQ(fn(&request, switches.data()), c.result);
+    EXPECT_EQ(fn(&folder.request(), switches.data()), c.result);
     EXPECT_EQ(switches[12], c.switch12);
     before[12] = c.switch12;
     EXPECT_EQ(switches.bytes(), before.bytes());  // nothing else written
@@ -554,24 +542,23 @@ TEST_F(SummaryTest, FailedOpens) {
         tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
     ASSERT_NE(fn, nullptr);
     Switches switches(kAllButSpacer, "08", "20", "28800");
-    dir_.Write("work.txt", WorkFileOf({{kIncoming, "", 1, 2, 3, "", ""}}));
+    const std::string work = WorkFileOf({{kIncoming, "", 1, 2, 3, "", ""}});
 
     // The work file is opened first: without it nothing is written.
-    ReportRequest no_work =
-        kavmir_test::Request(dir_, "missing.txt", "report.txt");
-    EXPECT_EQ(fn(&no_work, switches.data()), 96);
-    EXPECT_EQ(dir_.Read("report.txt").value(), kOldReport);
+    CallFolder no_work(std::nullopt, kavmir_test::kOldReportWithEnd);
+    EXPECT_EQ(fn(&no_work.request(), switches.data()),
+              KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
+    EXPECT_EQ(no_work.Report(), kavmir_test::kOldReportWithEnd);
 
     // Without a report the work file is closed again, and no report made.
-    ReportRequest no_report =
-        kavmir_test::Request(dir_, "work.txt", "missing.txt");
-    EXPECT_EQ(fn(&no_report, switches.data()), 48);
-    EXPECT_FALSE(dir_.Exists("missing.txt"));
+    CallFolder no_report(work, std::nullopt);
+    EXPECT_EQ(fn(&no_report.request(), switches.data()),
+              KAVMIR_RESULT_REPORT_NOT_OPENED);
+    EXPECT_EQ(no_report.Report(), "<missing>");
 
     // Both closed: the next call opens both again.
-    ReportRequest fine = kavmir_test::Request(dir_, "work.txt", "report.txt");
-    EXPECT_EQ(fn(&fine, switches.data()), 21);
-    dir_.Write("report.txt", kOldReport);
+    no_report.WriteReport("");
+    EXPECT_EQ(fn(&no_report.request(), switches.data()), KAVMIR_RESULT_DONE);
   }
 }
 

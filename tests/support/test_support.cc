@@ -34,10 +34,47 @@ std::string CrLf(std::initializer_list<std::string_view> utf8_lines) {
   return out;
 }
 
+std::string CrLf(const std::vector<std::string>& utf8_lines) {
+  std::string out;
+  for (const std::string& line : utf8_lines) out += Cp(line) + "\r\n";
+  return out;
+}
+
 std::string Rep(std::string_view utf8, std::size_t n) {
   std::string out;
   for (std::size_t i = 0; i < n; ++i) out += utf8;
   return out;
+}
+
+std::string At(std::size_t indent, std::string_view utf8) {
+  return Spaces(indent) + std::string(utf8);
+}
+
+std::string Rule(std::string_view left, std::string_view fill,
+                 std::string_view tee, std::string_view right,
+                 const std::vector<std::size_t>& widths) {
+  std::string line(left);
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    line += Rep(fill, widths[i]);
+    line += i + 1 < widths.size() ? tee : right;
+  }
+  return line;
+}
+
+std::vector<std::string> Boxed(std::string_view title, std::size_t indent) {
+  const std::size_t length = Cp(title).size();
+  return {"",
+          At(indent, "┌" + Rep("─", length + 2) + "┐ "),
+          At(indent, "│ " + std::string(title) + " │▐"),
+          At(indent, "└" + Rep("─", length + 2) + "┘▐"),
+          At(indent, "  " + Rep("▀", length + 3)),
+          ""};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a,
+                                   const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 namespace {
@@ -87,10 +124,6 @@ std::optional<std::string> TempDir::Read(std::string_view name) const {
 
 bool TempDir::Exists(std::string_view name) const {
   return fs::exists(Path(name));
-}
-
-std::string WorkFile(std::initializer_list<std::string_view> utf8_lines) {
-  return CrLf(utf8_lines);
 }
 
 void SetShortText(uint8_t* field, std::string_view text) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavmir/kavmir.h"
 
@@ -17,12 +18,35 @@ namespace kavmir_test {
 // CP866 bytes of a UTF-8 text; a character CP866 lacks fails the test.
 std::string Cp(std::string_view utf8);
 
+// --- Expected report text ---------------------------------------------------
+//
+// Expected lines are written in UTF-8 and turned into the report's bytes
+// here: CP866, each line followed by CR LF.
+
 // CP866 lines, each followed by CR LF.
 std::string CrLf(std::initializer_list<std::string_view> utf8_lines);
+std::string CrLf(const std::vector<std::string>& utf8_lines);
 
 // n copies of a UTF-8 text (one character or more), as UTF-8.
 std::string Rep(std::string_view utf8, std::size_t n);
 inline std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+
+// A line indented by `indent` spaces (the indent worked out by hand).
+std::string At(std::size_t indent, std::string_view utf8);
+
+// A frame line: `left`, then per column `width` times `fill` and `tee`, the
+// last `tee` replaced by `right`.
+std::string Rule(std::string_view left, std::string_view fill,
+                 std::string_view tee, std::string_view right,
+                 const std::vector<std::size_t>& widths);
+
+// The six lines of a boxed title: an empty line, the three box lines and
+// the shadow, each indented by `indent`, and an empty line.
+std::vector<std::string> Boxed(std::string_view title, std::size_t indent);
+
+// Lines one after the other.
+std::vector<std::string> operator+(std::vector<std::string> a,
+                                   const std::vector<std::string>& b);
 
 // A fresh folder for one test, removed with everything in it at the end.
 class TempDir {
@@ -41,9 +65,6 @@ class TempDir {
  private:
   std::string dir_;
 };
-
-// A work file of CR LF lines given in UTF-8 (converted to CP866).
-std::string WorkFile(std::initializer_list<std::string_view> utf8_lines);
 
 // A request whose two paths name files of `dir`.
 ReportRequest Request(const TempDir& dir, std::string_view work_name,

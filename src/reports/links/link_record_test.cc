@@ -12,7 +12,7 @@ namespace kavmir {
 namespace {
 
 using kavmir_test::TempDir;
-using kavmir_test::WorkFile;
+using kavmir_test::CrLf;
 
 std::vector<LinkRecord> ReadAll(std::string_view bytes) {
   TempDir dir;
@@ -26,7 +26,7 @@ std::vector<LinkRecord> ReadAll(std::string_view bytes) {
 
 TEST(LinkRecordTest, ReadsAllThirteenLinesInOrder) {
   // Every line holds a different value, so a shifted line shows.
-  std::vector<LinkRecord> records = ReadAll(WorkFile({
+  std::vector<LinkRecord> records = ReadAll(CrLf({
       "1", "2:5020/1", "2:5020/1 2:5020/2", "Station", "Sysop", "Mailer",
       "line 7", "8008", "9009", "10", "11:11", "line 12", "13",
       // The second record, with texts that look like numbers.
@@ -56,7 +56,7 @@ TEST(LinkRecordTest, ReadsAllThirteenLinesInOrder) {
 
 TEST(LinkRecordTest, ARecordCutShortReadsZerosAndEmptyTexts) {
   std::vector<LinkRecord> records = ReadAll(
-      WorkFile({"1", "2:5020/1", "", "Station", "Sysop", "Mailer", "", "77"}));
+      CrLf({"1", "2:5020/1", "", "Station", "Sysop", "Mailer", "", "77"}));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].mailer.view(), "Mailer");
   EXPECT_EQ(records[0].bytes_sent, 77);

@@ -10,7 +10,7 @@ namespace kavmir {
 namespace {
 
 using kavmir_test::TempDir;
-using kavmir_test::WorkFile;
+using kavmir_test::CrLf;
 
 struct ReadResult {
   std::vector<TrafficRecord> records;
@@ -31,7 +31,7 @@ ReadResult ReadAll(std::string_view bytes) {
 }
 
 TEST(TrafficRecordTest, ReadsEveryLineIntoItsField) {
-  ReadResult result = ReadAll(WorkFile({
+  ReadResult result = ReadAll(CrLf({
       "2:5020/1 whole line",
       "2", "3", "4", "5", "6", "7", "8", "9",          // received, sent
       "10", "11", "12", "13", "14", "15", "16", "17",  // items
@@ -54,7 +54,7 @@ TEST(TrafficRecordTest, ReadsEveryLineIntoItsField) {
 }
 
 TEST(TrafficRecordTest, MalformedIntegerIsLeftPendingAndReadingGoesOn) {
-  ReadResult result = ReadAll(WorkFile({
+  ReadResult result = ReadAll(CrLf({
       "1:1/1", "1", "2", "3", "4x", "5", "6", "7", "8",
       "9", "10", "11", "12", "13", "14", "15", "16",
       "2:2/2", "1", "1", "1", "1", "1", "1", "1", "1",
@@ -71,7 +71,7 @@ TEST(TrafficRecordTest, MalformedIntegerIsLeftPendingAndReadingGoesOn) {
 
 TEST(TrafficRecordTest, ARecordCutShortReadsZerosAndThenAnEmptyAddress) {
   TempDir dir;
-  dir.Write("work.txt", WorkFile({"1:1/1", "5", "6"}));
+  dir.Write("work.txt", CrLf({"1:1/1", "5", "6"}));
   TextFile file;
   ASSERT_TRUE(file.OpenForReading(ShortText(dir.Path("work.txt"))));
   TrafficRecord cut = ReadTrafficRecord(file);

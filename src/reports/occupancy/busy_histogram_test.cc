@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "work_files.h"
 
 namespace kavmir {
 namespace {
@@ -124,17 +125,17 @@ Session TcpIp(const std::string& start, const std::string& end) {
 }
 
 std::string SessionFile(const std::vector<Session>& sessions) {
-  std::string text;
+  std::vector<kavmir_test::Session> records;
   for (const Session& s : sessions) {
-    for (const std::string& line :
-         {std::to_string(s.flags), std::string("2:5020/1"), std::string(),
-          std::string(), std::string(), std::string(), std::string("33600"),
-          std::to_string(s.sent), std::to_string(s.received), std::string("0"),
-          s.start, s.end}) {
-      text += line + "\r\n";
-    }
+    kavmir_test::Session record;
+    record.flags = std::to_string(s.flags);
+    record.sent = std::to_string(s.sent);
+    record.received = std::to_string(s.received);
+    record.start = s.start;
+    record.end = s.end;
+    records.push_back(record);
   }
-  return text;
+  return kavmir_test::SessionWorkFile(records);
 }
 
 BusyChart Read(const std::vector<Session>& sessions, std::int32_t start_hour) {

@@ -8,7 +8,7 @@ namespace kavmir {
 namespace {
 
 using kavmir_test::TempDir;
-using kavmir_test::WorkFile;
+using kavmir_test::CrLf;
 
 std::vector<SessionRecord> ReadAll(std::string_view bytes,
                                    SessionLayout layout) {
@@ -21,7 +21,7 @@ std::vector<SessionRecord> ReadAll(std::string_view bytes,
   return records;
 }
 
-const std::string kTwoSessions = WorkFile({
+const std::string kTwoSessions = CrLf({
     "4368",  // 0x1110: incoming, BBS, aborted
     "2:5020/1",
     "2:5020/1 2:5020/2", "Station", "Sysop", "Mailer",
@@ -60,7 +60,7 @@ TEST(SessionRecordTest, ReadsEveryLineInOrder) {
 
 TEST(SessionRecordTest, NumberedRecordsCarryTheLineNumber) {
   std::vector<SessionRecord> records = ReadAll(
-      WorkFile({"256", "3", "2:1/1", "", "", "", "", "2400", "1", "2", "3",
+      CrLf({"256", "3", "2:1/1", "", "", "", "", "2400", "1", "2", "3",
                 "xxxxxxxxxxxx10:00", "xxxxxxxxxxxx11:30"}),
       SessionLayout::kNumbered);
   ASSERT_EQ(records.size(), 1u);
@@ -72,7 +72,7 @@ TEST(SessionRecordTest, NumberedRecordsCarryTheLineNumber) {
 
 TEST(SessionRecordTest, ARecordCutShortReadsZerosAndEmptyTexts) {
   std::vector<SessionRecord> records =
-      ReadAll(WorkFile({"16", "2:1/1", "", "", "", "", "9600", "77"}),
+      ReadAll(CrLf({"16", "2:1/1", "", "", "", "", "9600", "77"}),
               SessionLayout::kPlain);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].bytes_sent, 77);
@@ -83,7 +83,7 @@ TEST(SessionRecordTest, ARecordCutShortReadsZerosAndEmptyTexts) {
 
 TEST(SessionRecordTest, ShortStampsGiveShortClocks) {
   std::vector<SessionRecord> records = ReadAll(
-      WorkFile({"0", "a", "", "", "", "", "", "0", "0", "0", "123456789012"
+      CrLf({"0", "a", "", "", "", "", "", "0", "0", "0", "123456789012"
                 "09:0", "1234567890"}),
       SessionLayout::kPlain);
   ASSERT_EQ(records.size(), 1u);
@@ -93,7 +93,7 @@ TEST(SessionRecordTest, ShortStampsGiveShortClocks) {
 
 TEST(SessionRecordTest, NumberedFileReadAsPlainIsMisreadOneLineEarly) {
   std::vector<SessionRecord> records = ReadAll(
-      WorkFile({"256", "3", "2:1/1", "", "", "", "", "2400", "1", "2", "3",
+      CrLf({"256", "3", "2:1/1", "", "", "", "", "2400", "1", "2", "3",
                 "s", "e"}),
       SessionLayout::kPlain);
   ASSERT_FALSE(records.empty());

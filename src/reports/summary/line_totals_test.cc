@@ -10,7 +10,7 @@ namespace kavmir {
 namespace {
 
 using kavmir_test::TempDir;
-using kavmir_test::WorkFile;
+using kavmir_test::CrLf;
 
 SessionRecord Session(std::int32_t flags, std::string_view speed,
                       std::int32_t sent, std::int32_t received,
@@ -96,7 +96,7 @@ TEST(LineTotalsTest, TheTcpIpFormIgnoresTheSpeed) {
 TEST(LineTotalsTest, GathersEveryRecordAndCountsOneCutShort) {
   TempDir dir;
   dir.Write("work.txt",
-            WorkFile({"256", "2:5020/1", "", "", "", "", "14400", "10", "20",
+            CrLf({"256", "2:5020/1", "", "", "", "", "14400", "10", "20",
                       "30", "13.12.2026  10:00", "13.12.2026  10:05", "8192",
                       "2:5020/2", "", ""}));
   TextFile work;

@@ -1,0 +1,52 @@
+// Work files as the host writes them, for tests and benchmarks.
+//
+// One writer per kind of work file. Values are given as texts (UTF-8,
+// converted to CP866), integers included, so that a test can write a
+// malformed one; every value stands on a line of its own, ended by CR LF
+// unless a test asks for another line end.
+
+#ifndef KAVMIR_TESTS_SUPPORT_WORK_FILES_H_
+#define KAVMIR_TESTS_SUPPORT_WORK_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavmir_test {
+
+// A time stamp whose characters 13 to 17 are `clock` (HH:MM) and whose
+// first 12 hold no colon: "13.12.2026  " followed by `clock`.
+std::string Stamp(std::string_view clock);
+
+// One session. Lines 3 to 6 hold what a link work file has there (its
+// addresses, station, sysop and mailer), which the session reports skip.
+struct Session {
+  std::string flags = "0";
+  std::string line_number = "1";  // numbered files only
+  std::string address = "2:5020/1";
+  std::string akas = "2:5020/1 2:5020/2";
+  std::string station = "Station";
+  std::string sysop = "Sysop";
+  std::string mailer = "Mailer";
+  std::string speed = "33600";
+  std::string sent = "0";
+  std::string received = "0";
+  std::string cps = "0";
+  std::string start = Stamp("09:05:10");
+  std::string end = Stamp("09:15:59");
+};
+
+enum class SessionFile {
+  kPlain,     // 12 lines a session
+  kNumbered,  // 13 lines: the line number after the flags
+};
+
+// The session work file of `sessions`.
+std::string SessionWorkFile(const std::vector<Session>& sessions,
+                            SessionFile kind = SessionFile::kPlain,
+                            std::string_view line_end = "\r\n");
+
+}  // namespace kavmir_test
+
+#endif  // KAVMIR_TESTS_SUPPORT_WORK_FILES_H_
