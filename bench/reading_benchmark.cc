@@ -3,7 +3,6 @@
 // byte at a time).
 
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -13,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "fake_platform.h"
 #include "kavmir/kavmir.h"
 #include "reports/session/detail_table.h"
 #include "reports/session/session_record.h"
 #include "reports/summary/summary_table.h"
 #include "textfile/platform.h"
 #include "textfile/text_file.h"
-#include "fake_platform.h"
 #include "work_files.h"
 
 namespace {
@@ -30,7 +29,8 @@ namespace fs = std::filesystem;
 class CountingPlatform final : public kavmir_test::ForwardingPlatform {
  public:
   long reads = 0;
-  IoResult Read(NativeFile f, void* b, std::size_t n, std::size_t* got) override {
+  IoResult Read(NativeFile f, void* b, std::size_t n,
+                std::size_t* got) override {
     ++reads;
     return ForwardingPlatform::Read(f, b, n, got);
   }
@@ -40,7 +40,8 @@ std::string SessionFile(int sessions) {
   fs::path path = fs::temp_directory_path() /
                   ("kavmir_bench_" + std::to_string(sessions) + ".txt");
   if (!fs::exists(path)) {
-    std::vector<kavmir_test::Session> records(static_cast<std::size_t>(sessions));
+    std::vector<kavmir_test::Session> records(
+        static_cast<std::size_t>(sessions));
     for (int i = 0; i < sessions; ++i) {
       kavmir_test::Session& s = records[static_cast<std::size_t>(i)];
       s.flags = i % 2 ? "256" : "8192";
@@ -75,10 +76,10 @@ void BM_ReadSessionFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(fs::file_size(path)));
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
-  state.counters["reads/iteration"] =
-      static_cast<double>(counting.reads) / static_cast<double>(state.iterations());
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records),
+                                                   benchmark::Counter::kIsRate);
+  state.counters["reads/iteration"] = static_cast<double>(counting.reads) /
+                                      static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ReadSessionFile)->Arg(1000)->Arg(100000);
 

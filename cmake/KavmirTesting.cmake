@@ -24,9 +24,6 @@ function(add_kavmir_test name)
   # GCC 12 reports false -Wrestrict hits inside std::string concatenation.
   target_compile_options(${name} PRIVATE ${KAVMIR_WARNINGS}
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
-  if(WIN32)
-    target_link_options(${name} PRIVATE -static)
-  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()

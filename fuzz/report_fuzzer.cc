@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/short_text.h"
 #include "kavmir/kavmir.h"
 #include "reports/links/extended_table.h"
 #include "reports/links/link_histogram.h"
@@ -23,7 +24,6 @@
 #include "reports/occupancy/lines_table.h"
 #include "reports/session/detail_table.h"
 #include "reports/summary/summary_table.h"
-#include "base/short_text.h"
 
 namespace {
 
@@ -85,17 +85,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::uint8_t pick = head[37];
   std::ofstream(report, std::ios::trunc).write("x\x1A", 2);
   switch (pick % 11) {
-    case 0: kavmir::MakeDetailTable(request, switches, kavmir::DetailVariant::kSingleLine); break;
-    case 1: kavmir::MakeDetailTable(request, switches, kavmir::DetailVariant::kMultiLine); break;
-    case 2: kavmir::MakeDetailTable(request, switches, kavmir::DetailVariant::kTcpIp); break;
-    case 3: kavmir::MakeSummaryTable(request, switches, kavmir::SummaryVariant::kDialUp); break;
-    case 4: kavmir::MakeSummaryTable(request, switches, kavmir::SummaryVariant::kTcpIp); break;
-    case 5: kavmir::MakeLinkTable(request, switches); break;
-    case 6: kavmir::MakeExtendedTable(request, switches); break;
-    case 7: kavmir::MakeLinkHistogram(request, switches); break;
-    case 8: kavmir::MakeTransferTable(request, switches); break;
-    case 9: kavmir::MakeBusyHistogram(request, period); break;
-    default: kavmir::MakeLinesTable(request, lines, static_cast<std::int32_t>(head[38] % 3)); break;
+    case 0:
+      kavmir::MakeDetailTable(request, switches,
+                              kavmir::DetailVariant::kSingleLine);
+      break;
+    case 1:
+      kavmir::MakeDetailTable(request, switches,
+                              kavmir::DetailVariant::kMultiLine);
+      break;
+    case 2:
+      kavmir::MakeDetailTable(request, switches, kavmir::DetailVariant::kTcpIp);
+      break;
+    case 3:
+      kavmir::MakeSummaryTable(request, switches,
+                               kavmir::SummaryVariant::kDialUp);
+      break;
+    case 4:
+      kavmir::MakeSummaryTable(request, switches,
+                               kavmir::SummaryVariant::kTcpIp);
+      break;
+    case 5:
+      kavmir::MakeLinkTable(request, switches);
+      break;
+    case 6:
+      kavmir::MakeExtendedTable(request, switches);
+      break;
+    case 7:
+      kavmir::MakeLinkHistogram(request, switches);
+      break;
+    case 8:
+      kavmir::MakeTransferTable(request, switches);
+      break;
+    case 9:
+      kavmir::MakeBusyHistogram(request, period);
+      break;
+    default:
+      kavmir::MakeLinesTable(request, lines,
+                             static_cast<std::int32_t>(head[38] % 3));
+      break;
   }
   return 0;
 }

@@ -103,7 +103,7 @@ typedef enum KavmirDetailSwitch {
   KAVMIR_DETAIL_START = 6,
   KAVMIR_DETAIL_DURATION = 7,
   KAVMIR_DETAIL_END = 8,
-  KAVMIR_DETAIL_STATUS = 9,   /* status letters, and the legend under it */
+  KAVMIR_DETAIL_STATUS = 9,    /* status letters, and the legend under it */
   KAVMIR_DETAIL_BBS_ROWS = 10, /* rows of BBS calls */
   KAVMIR_DETAIL_SWITCH_COUNT = 11
 } KavmirDetailSwitch;
@@ -187,9 +187,8 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinkTable(const ReportRequest* request,
                                                 uint8_t* switches); /* 1 */
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeLinkHistogram(const ReportRequest* request, uint8_t* switches); /* 2 */
-KAVMIR_EXPORT int32_t KAVMIR_CALL
-MakeBusyHistogram(const ReportRequest* request,
-                  const BusyPeriod* period); /* 3 */
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeBusyHistogram(
+    const ReportRequest* request, const BusyPeriod* period); /* 3 */
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeTransferTable(const ReportRequest* request, uint8_t* switches); /* 4 */
 KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinesTable(const ReportRequest* request,
@@ -197,23 +196,23 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinesTable(const ReportRequest* request,
                                                  const int32_t* count); /* 5 */
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeSummaryTableI(const ReportRequest* request, uint8_t* switches); /* 6 */
-KAVMIR_EXPORT int32_t KAVMIR_CALL
-MakeSummaryTable(const ReportRequest* request, uint8_t* switches); /* 7 */
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTable(const ReportRequest* request,
+                                                   uint8_t* switches); /* 7 */
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeExtendedTable(const ReportRequest* request, uint8_t* switches); /* 8 */
-KAVMIR_EXPORT int32_t KAVMIR_CALL
-MakeDetailTableI(const ReportRequest* request, uint8_t* switches); /* 9 */
-KAVMIR_EXPORT int32_t KAVMIR_CALL
-MakeDetailTableM(const ReportRequest* request, uint8_t* switches); /* 10 */
-KAVMIR_EXPORT int32_t KAVMIR_CALL
-MakeDetailTable(const ReportRequest* request, uint8_t* switches); /* 11 */
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTableI(const ReportRequest* request,
+                                                   uint8_t* switches); /* 9 */
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTableM(const ReportRequest* request,
+                                                   uint8_t* switches); /* 10 */
+KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTable(const ReportRequest* request,
+                                                  uint8_t* switches); /* 11 */
 
 /* The version record; plain C convention, no arguments (12). */
 KAVMIR_EXPORT const VersionInfo* GetDLLVersionInfo(void);
 
 /* Texts by number, stored into a 256-byte ShortText buffer. */
 KAVMIR_EXPORT void KAVMIR_CALL GetStDayOfWeek(uint8_t* buffer,
-                                              int32_t number); /* 13 */
+                                              int32_t number);          /* 13 */
 KAVMIR_EXPORT void KAVMIR_CALL _stNma(uint8_t* buffer, int32_t number); /* 14 */
 KAVMIR_EXPORT void KAVMIR_CALL GetStMonth(uint8_t* buffer,
                                           int32_t number); /* 15 */
@@ -238,14 +237,11 @@ KAVMIR_STATIC_ASSERT(offsetof(VersionInfo, Description) == 256,
                      "Description offset");
 KAVMIR_STATIC_ASSERT(offsetof(VersionInfo, Number) == 512, "Number offset");
 KAVMIR_STATIC_ASSERT(sizeof(BusyPeriod) == 8, "BusyPeriod size");
-KAVMIR_STATIC_ASSERT(offsetof(BusyPeriod, HourCount) == 4,
-                     "HourCount offset");
+KAVMIR_STATIC_ASSERT(offsetof(BusyPeriod, HourCount) == 4, "HourCount offset");
 KAVMIR_STATIC_ASSERT(sizeof(LineRecord) == KAVMIR_LINE_RECORD_SIZE,
                      "LineRecord size");
-KAVMIR_STATIC_ASSERT(offsetof(LineRecord, DaysBack) == 512,
-                     "DaysBack offset");
-KAVMIR_STATIC_ASSERT(offsetof(LineRecord, FromHour) == 772,
-                     "FromHour offset");
+KAVMIR_STATIC_ASSERT(offsetof(LineRecord, DaysBack) == 512, "DaysBack offset");
+KAVMIR_STATIC_ASSERT(offsetof(LineRecord, FromHour) == 772, "FromHour offset");
 KAVMIR_STATIC_ASSERT(offsetof(LineRecord, ToHour) == 775, "ToHour offset");
 KAVMIR_STATIC_ASSERT(sizeof(SummarySwitches) == 278, "SummarySwitches size");
 KAVMIR_STATIC_ASSERT(offsetof(SummarySwitches, PeriodStartHour) == 16,

@@ -16,9 +16,10 @@ TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
     double x;
     std::int32_t want;
   } cases[] = {
-      {0.5, 0},    {1.5, 2},   {2.5, 2},     {-0.5, 0},   {-1.5, -2},
-      {12.5, 12},  {37.5, 38}, {0.49999, 0}, {2.50001, 3}, {-2.6, -3},
-      {1e300, kMax}, {-1e300, kMin}, {std::nan(""), 0},
+      {0.5, 0},          {1.5, 2},   {2.5, 2},      {-0.5, 0},
+      {-1.5, -2},        {12.5, 12}, {37.5, 38},    {0.49999, 0},
+      {2.50001, 3},      {-2.6, -3}, {1e300, kMax}, {-1e300, kMin},
+      {std::nan(""), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.x), c.want) << c.x;
 }

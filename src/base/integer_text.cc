@@ -42,7 +42,8 @@ IntegerText TextToInteger(std::string_view text) {
   bool any_digit = false;
   auto failure = [&](std::size_t index) {
     IntegerText result;
-    result.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+    result.value =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
     result.error_position = static_cast<std::int32_t>(index + 1);
     return result;
   };
@@ -50,8 +51,8 @@ IntegerText TextToInteger(std::string_view text) {
     int digit = hex ? HexDigit(text[i])
                     : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) return failure(i);
-    std::uint64_t next = magnitude * (hex ? 16u : 10u) +
-                         static_cast<std::uint64_t>(digit);
+    std::uint64_t next =
+        magnitude * (hex ? 16u : 10u) + static_cast<std::uint64_t>(digit);
     if (next > limit) return failure(i);
     magnitude = next;
     any_digit = true;

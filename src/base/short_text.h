@@ -50,7 +50,9 @@ class ShortText {
     size_ = static_cast<std::uint8_t>(size_ + n);
     return *this;
   }
-  constexpr ShortText& Append(char c) { return Append(std::string_view(&c, 1)); }
+  constexpr ShortText& Append(char c) {
+    return Append(std::string_view(&c, 1));
+  }
   // Appends `count` copies of `text` (bounded by the capacity).
   ShortText& AppendRepeated(std::string_view text, std::size_t count);
   ShortText& AppendRepeated(char c, std::size_t count);
@@ -66,7 +68,9 @@ class ShortText {
   // Keeps the first `n` bytes.
   ShortText& Truncate(std::size_t n);
   // Cut to `width` when longer, spaces up to `width` when shorter.
-  ShortText& FitRight(std::size_t width) { return Truncate(width).PadRight(width); }
+  ShortText& FitRight(std::size_t width) {
+    return Truncate(width).PadRight(width);
+  }
 
   // Overwrites the last byte; REQUIRES: !empty().
   void ReplaceLast(std::string_view byte1);

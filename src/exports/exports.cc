@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/short_text.h"
 #include "frame/call_files.h"
 #include "kavmir/kavmir.h"
 #include "page/names.h"
@@ -19,7 +20,6 @@
 #include "reports/occupancy/lines_table.h"
 #include "reports/session/detail_table.h"
 #include "reports/summary/summary_table.h"
-#include "base/short_text.h"
 
 namespace kavmir {
 namespace {
@@ -66,8 +66,7 @@ KAVMIR_EXPORT void KAVMIR_CALL GetStMonth(uint8_t* buffer, int32_t number) {
   kavmir::StoreText(buffer, kavmir::MonthName(number));
 }
 
-KAVMIR_EXPORT void KAVMIR_CALL GetStDayOfWeek(uint8_t* buffer,
-                                              int32_t number) {
+KAVMIR_EXPORT void KAVMIR_CALL GetStDayOfWeek(uint8_t* buffer, int32_t number) {
   kavmir::StoreText(buffer, kavmir::DayOfWeekName(number));
 }
 
@@ -129,8 +128,8 @@ MakeTransferTable(const ReportRequest* request, uint8_t* switches) {
 
 // --- Line summaries ---------------------------------------------------------
 
-KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTableI(const ReportRequest* request,
-                                                    uint8_t* switches) {
+KAVMIR_EXPORT int32_t KAVMIR_CALL
+MakeSummaryTableI(const ReportRequest* request, uint8_t* switches) {
   return kavmir::Guarded([&] {
     return kavmir::MakeSummaryTable(*request, switches,
                                     kavmir::SummaryVariant::kTcpIp);

@@ -19,9 +19,9 @@ using kavmir_test::Op;
 using kavmir_test::TempDir;
 
 // A session record, which every work file of these calls can hold.
-const std::string kWork = kavmir_test::CrLf(
-    {"256", "2:5020/1", "", "", "", "", "33600", "1", "2", "3",
-     "13.12.2026  10:00", "13.12.2026  10:05"});
+const std::string kWork =
+    kavmir_test::CrLf({"256", "2:5020/1", "", "", "", "", "33600", "1", "2",
+                       "3", "13.12.2026  10:00", "13.12.2026  10:05"});
 
 int32_t CallTable(const char* name, const ReportRequest& request) {
   std::array<uint8_t, 512> switches{};
@@ -30,15 +30,23 @@ int32_t CallTable(const char* name, const ReportRequest& request) {
   LineRecord line{};
   const int32_t one = 1;
   const std::string table = name;
-  if (table == "MakeDetailTable") return MakeDetailTable(&request, switches.data());
-  if (table == "MakeDetailTableM") return MakeDetailTableM(&request, switches.data());
-  if (table == "MakeDetailTableI") return MakeDetailTableI(&request, switches.data());
+  if (table == "MakeDetailTable")
+    return MakeDetailTable(&request, switches.data());
+  if (table == "MakeDetailTableM")
+    return MakeDetailTableM(&request, switches.data());
+  if (table == "MakeDetailTableI")
+    return MakeDetailTableI(&request, switches.data());
   if (table == "MakeLinkTable") return MakeLinkTable(&request, switches.data());
-  if (table == "MakeTransferTable") return MakeTransferTable(&request, switches.data());
-  if (table == "MakeExtendedTable") return MakeExtendedTable(&request, switches.data());
-  if (table == "MakeLinkHistogram") return MakeLinkHistogram(&request, switches.data());
-  if (table == "MakeSummaryTable") return MakeSummaryTable(&request, switches.data());
-  if (table == "MakeSummaryTableI") return MakeSummaryTableI(&request, switches.data());
+  if (table == "MakeTransferTable")
+    return MakeTransferTable(&request, switches.data());
+  if (table == "MakeExtendedTable")
+    return MakeExtendedTable(&request, switches.data());
+  if (table == "MakeLinkHistogram")
+    return MakeLinkHistogram(&request, switches.data());
+  if (table == "MakeSummaryTable")
+    return MakeSummaryTable(&request, switches.data());
+  if (table == "MakeSummaryTableI")
+    return MakeSummaryTableI(&request, switches.data());
   if (table == "MakeBusyHistogram") return MakeBusyHistogram(&request, &period);
   if (table == "MakeLinesTable") return MakeLinesTable(&request, &line, &one);
   ADD_FAILURE() << "no such table: " << table;
@@ -65,8 +73,7 @@ TEST(ExportsTest, AnExceptionEndsTheCallWith48AndNoFileOpen) {
     EXPECT_EQ(CallTable(table, request), KAVMIR_RESULT_REPORT_NOT_OPENED)
         << table;
     EXPECT_EQ(platform.open_files(), 0) << table;
-    EXPECT_EQ(dir.Read("report.txt").value_or("<missing>"), "old\r\n")
-        << table;
+    EXPECT_EQ(dir.Read("report.txt").value_or("<missing>"), "old\r\n") << table;
   }
 }
 

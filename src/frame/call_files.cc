@@ -43,8 +43,8 @@ std::int32_t CallFiles::OpenOrCreateReport() {
 }
 
 std::int32_t CallFiles::OpenBoth(OpenOrder order) {
-  std::int32_t result = order == OpenOrder::kReportFirst ? OpenReport()
-                                                         : OpenWork();
+  std::int32_t result =
+      order == OpenOrder::kReportFirst ? OpenReport() : OpenWork();
   if (result != kOpened) return result;
   return order == OpenOrder::kReportFirst ? OpenWork() : OpenReport();
 }

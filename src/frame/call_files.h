@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "kavmir/kavmir.h"
 #include "base/short_text.h"
+#include "kavmir/kavmir.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {

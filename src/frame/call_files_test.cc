@@ -52,8 +52,7 @@ TEST_F(CallFilesTest, FailedOpensGiveTheirCodesAndCloseEverything) {
     ReportRequest request = Request(c.work, c.report);
     {
       CallFiles files(request);
-      EXPECT_EQ(files.OpenBoth(c.order), c.want)
-          << c.work << " " << c.report;
+      EXPECT_EQ(files.OpenBoth(c.order), c.want) << c.work << " " << c.report;
       if (c.want != kOpened) {
         EXPECT_EQ(platform_.open_files(), 0);
       }

@@ -48,17 +48,16 @@ namespace cp866_internal {
 
 // Decodes one UTF-8 sequence at `pos`; returns -1 on a malformed one.
 constexpr long DecodeUtf8(std::string_view s, std::size_t& pos) {
-  auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(s[i]);
-  };
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   unsigned char b0 = byte(pos);
   if (b0 < 0x80) {
     pos += 1;
     return b0;
   }
-  int extra = (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2
-                                     : (b0 & 0xF8) == 0xF0 ? 3
-                                                           : -1;
+  int extra = (b0 & 0xE0) == 0xC0   ? 1
+              : (b0 & 0xF0) == 0xE0 ? 2
+              : (b0 & 0xF8) == 0xF0 ? 3
+                                    : -1;
   if (extra < 0 || pos + static_cast<std::size_t>(extra) >= s.size()) {
     return -1;
   }

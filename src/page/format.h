@@ -22,7 +22,6 @@
 
 namespace kavmir {
 
-
 // Decimal text of n, right-aligned in `width` by spaces.
 ShortText FormatInteger(std::int32_t n, int width);
 

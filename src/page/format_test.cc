@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+
+#include "exact_fixed.h"
 
 namespace kavmir {
 namespace {
@@ -18,8 +22,12 @@ TEST(FormatIntegerTest, RightAlignsAndNeverCuts) {
     int width;
     const char* want;
   } cases[] = {
-      {0, 0, "0"},       {7, 3, "  7"},          {-5, 4, "  -5"},
-      {123456, 4, "123456"}, {kMin, 0, "-2147483648"}, {kMax, 11, " 2147483647"},
+      {0, 0, "0"},
+      {7, 3, "  7"},
+      {-5, 4, "  -5"},
+      {123456, 4, "123456"},
+      {kMin, 0, "-2147483648"},
+      {kMax, 11, " 2147483647"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatInteger(c.n, c.width).view(), c.want) << c.n;
@@ -56,6 +64,43 @@ TEST(FormatFixedTest, RoundsInTwoSteps) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatFixed(c.x, c.width, c.decimals).view(), c.want) << c.x;
+  }
+}
+
+// FormatFixed against the exact reference (the whole decimal expansion of
+// the double, rounded as the rule says) on seeded random values: any bit
+// pattern, values a few steps either side of the halves of 0 to 3
+// decimals, the byte-count quotients, subnormals, and 17- to 19-digit
+// whole numbers.
+TEST(FormatFixedTest, AgreesWithTheExactReference) {
+  std::mt19937_64 random(20261213);
+  int failures = 0;
+  auto check = [&](double x, int width, int decimals) {
+    if (!std::isfinite(x) || failures > 10) return;
+    const std::string want = kavmir_test::ExactFormatFixed(x, width, decimals);
+    if (FormatFixed(x, width, decimals).view() != want) {
+      ++failures;
+      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " ("
+                    << decimals << " decimals): want \"" << want << '"';
+    }
+  };
+  constexpr double kPowersOfTen[] = {1.0, 10.0, 100.0, 1000.0};
+  for (int i = 0; i < 20000; ++i) {
+    const int decimals = i % 4;
+    check(std::bit_cast<double>(random()), 0, decimals);
+    const double k = static_cast<double>(random() % 100000000u);
+    const double half = (k + 0.5) / kPowersOfTen[decimals];
+    double x = std::nextafter(std::nextafter(half, 0.0), 0.0);
+    for (int step = 0; step < 5; ++step) {
+      check(x, 6, decimals);
+      check(-x, 6, decimals);
+      x = std::nextafter(x, 1e300);
+    }
+    const auto n = static_cast<std::int32_t>(random());
+    check(n / 1024.0, 4, 1);
+    check(n / 1048576.0, 4, 1);
+    check(std::bit_cast<double>(random() >> 12), 0, 3);  // subnormal
+    check(static_cast<double>(random() >> (i % 8)), 0, decimals);
   }
 }
 
@@ -122,10 +167,8 @@ TEST(FormatByteCountTest, TheNumberWithOrWithoutItsUnit) {
       {2 * 1048576, " 2.0M", " 2.0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatByteCount(c.value).view(), c.with_unit)
-        << c.value;
-    EXPECT_EQ(FormatByteCountNumber(c.value).view(), c.without_unit)
-        << c.value;
+    EXPECT_EQ(FormatByteCount(c.value).view(), c.with_unit) << c.value;
+    EXPECT_EQ(FormatByteCountNumber(c.value).view(), c.without_unit) << c.value;
   }
 }
 
@@ -134,8 +177,8 @@ TEST(ClockTest, MinutesToClock) {
     std::int32_t minutes;
     const char* want;
   } cases[] = {
-      {0, "00:00"}, {5, "00:05"}, {61, "01:01"}, {25 * 60, "25:00"},
-      {100 * 60, "100:00"}, {-61, "-1:-1"},
+      {0, "00:00"},       {5, "00:05"},         {61, "01:01"},
+      {25 * 60, "25:00"}, {100 * 60, "100:00"}, {-61, "-1:-1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MinutesToClock(c.minutes).view(), c.want) << c.minutes;
@@ -147,8 +190,8 @@ TEST(ClockTest, ClockToMinutes) {
     const char* clock;
     std::int32_t want;
   } cases[] = {
-      {"01:30", 90}, {"25:00", 1500}, {"45", 45}, {"", 0},
-      {"1:2:3", 62},  // the minute part converts up to its colon
+      {"01:30", 90}, {"25:00", 1500},  {"45", 45},
+      {"", 0},       {"1:2:3", 62},  // the minute part converts up to its colon
       {"ab:cd", 0},  {"125:40", 7540}, {"07:5x", 425},
   };
   for (const Case& c : cases) {

@@ -24,9 +24,8 @@ constexpr std::array<std::string_view, 13> kMonths = {
 };
 
 constexpr std::array<std::string_view, 7> kDays = {
-    "Воскpесенье"_cp866, "Понедельник"_cp866, "Втоpник"_cp866,
-    "Сpеда"_cp866,       "Четвеpг"_cp866,     "Пятница"_cp866,
-    "Суббота"_cp866,
+    "Воскpесенье"_cp866, "Понедельник"_cp866, "Втоpник"_cp866, "Сpеда"_cp866,
+    "Четвеpг"_cp866,     "Пятница"_cp866,     "Суббота"_cp866,
 };
 
 // Numbers 6 and 11 have no caption.
@@ -64,7 +63,9 @@ std::string_view Pick(const std::array<std::string_view, N>& texts,
 
 }  // namespace
 
-std::string_view MonthName(std::int32_t number) { return Pick(kMonths, number); }
+std::string_view MonthName(std::int32_t number) {
+  return Pick(kMonths, number);
+}
 std::string_view DayOfWeekName(std::int32_t number) {
   return Pick(kDays, number);
 }

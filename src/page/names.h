@@ -10,8 +10,8 @@
 namespace kavmir {
 
 // The text of a number; the empty text for a number without one.
-std::string_view MonthName(std::int32_t number);      // 1..12
-std::string_view DayOfWeekName(std::int32_t number);  // 0 = Sunday .. 6
+std::string_view MonthName(std::int32_t number);       // 1..12
+std::string_view DayOfWeekName(std::int32_t number);   // 0 = Sunday .. 6
 std::string_view SectionCaption(std::int32_t number);  // 1..21, with gaps
 
 }  // namespace kavmir

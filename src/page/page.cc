@@ -38,8 +38,8 @@ TableFrame BuildTableFrame(std::span<const std::string_view> captions) {
 }
 
 TableFrame BuildTableFrame(std::initializer_list<std::string_view> captions) {
-  return BuildTableFrame(std::span<const std::string_view>(captions.begin(),
-                                                           captions.size()));
+  return BuildTableFrame(
+      std::span<const std::string_view>(captions.begin(), captions.size()));
 }
 
 namespace {

@@ -17,8 +17,8 @@
 #include <span>
 #include <string_view>
 
-#include "page/cp866.h"
 #include "base/short_text.h"
+#include "page/cp866.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {

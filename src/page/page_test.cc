@@ -103,11 +103,11 @@ TEST(CentreInFieldTest, LeadIsHalfTheWidthLessHalfTheLengthRoundedToEven) {
     const char* want;
   } cases[] = {
       {"abcdefghijklmnop", 18, " abcdefghijklmnop "},  // 16: 1 and 1
-      {"abcdefghijklm", 18, "   abcdefghijklm  "},      // 13: 9 - 6 = 3, 2
-      {"abcdefghijklmno", 18, " abcdefghijklmno  "},    // 15: 9 - 8 = 1, 2
-      {"abcde", 18, "       abcde      "},              // 5: 9 - 2 = 7, 6
-      {"abcdefg", 18, "     abcdefg      "},            // 7: 9 - 4 = 5, 6
-      {"a", 18, "         a        "},                  // 1: 9 - 0 = 9, 8
+      {"abcdefghijklm", 18, "   abcdefghijklm  "},     // 13: 9 - 6 = 3, 2
+      {"abcdefghijklmno", 18, " abcdefghijklmno  "},   // 15: 9 - 8 = 1, 2
+      {"abcde", 18, "       abcde      "},             // 5: 9 - 2 = 7, 6
+      {"abcdefg", 18, "     abcdefg      "},           // 7: 9 - 4 = 5, 6
+      {"a", 18, "         a        "},                 // 1: 9 - 0 = 9, 8
       {"", 18, "                  "},
       {"abcdefghijklmnopq", 18, " abcdefghijklmnopq"},  // 17: 9 - 8 = 1
       {"abcdefghijklmnopqr", 18, "abcdefghijklmnopqr"},

@@ -102,8 +102,7 @@ class PosixPlatform final : public Platform {
     return {};
   }
 
-  IoResult Write(NativeFile file, const void* data,
-                 std::size_t size) override {
+  IoResult Write(NativeFile file, const void* data, std::size_t size) override {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
       ssize_t n = ::write(static_cast<int>(file), p, size);

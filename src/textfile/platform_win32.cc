@@ -1,9 +1,10 @@
 // Win32 backend of the platform seam.
 //
-// Divisions: error mapping, opening, the Platform methods, the factory. Each open names its access and share mode before
-// CreateFileA: readers share reading only, so a file someone writes cannot
-// be opened for reading; appenders and creators share reading only, so a
-// second writer is refused. Paths go to CreateFileA unchanged as bytes.
+// Divisions: error mapping, opening, the Platform methods, the factory. Each
+// open names its access and share mode before CreateFileA: readers share
+// reading only, so a file someone writes cannot be opened for reading;
+// appenders and creators share reading only, so a second writer is refused.
+// Paths go to CreateFileA unchanged as bytes.
 
 #if defined(_WIN32)
 
@@ -33,14 +34,14 @@ IoResult WindowsError(DWORD error) {
 
 HANDLE AsHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 
-IoResult OpenWith(const ShortText& path, DWORD desired_access,
-                  DWORD share_mode, DWORD disposition, NativeFile* file) {
+IoResult OpenWith(const ShortText& path, DWORD desired_access, DWORD share_mode,
+                  DWORD disposition, NativeFile* file) {
   *file = kNoFile;
   std::string c_path;
   if (!UsablePath(path, &c_path)) return WindowsError(ERROR_FILE_NOT_FOUND);
-  HANDLE handle = ::CreateFileA(c_path.c_str(), desired_access, share_mode,
-                                nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+  HANDLE handle =
+      ::CreateFileA(c_path.c_str(), desired_access, share_mode, nullptr,
+                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return WindowsError(::GetLastError());
   *file = reinterpret_cast<NativeFile>(handle);
   return {};
@@ -76,8 +77,7 @@ class WindowsPlatform final : public Platform {
     return {};
   }
 
-  IoResult Write(NativeFile file, const void* data,
-                 std::size_t size) override {
+  IoResult Write(NativeFile file, const void* data, std::size_t size) override {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
       DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);

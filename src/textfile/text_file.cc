@@ -114,7 +114,8 @@ void TextFile::Close() {
 bool TextFile::Refill() {
   if (end_of_data_ || mode_ != Mode::kReading) return false;
   std::size_t got = 0;
-  platform::IoResult result = platform_->Read(file_, buffer_, kBufferSize, &got);
+  platform::IoResult result =
+      platform_->Read(file_, buffer_, kBufferSize, &got);
   if (!result.ok()) Record(result);
   read_pos_ = 0;
   read_size_ = got;
@@ -161,8 +162,8 @@ std::int32_t TextFile::ReadInteger() {
 
 ShortText TextFile::ReadLineText() {
   ShortText line;
-  for (int c = Peek(); c >= 0 && c != '\r' && line.size() < ShortText::kCapacity;
-       c = Peek()) {
+  for (int c = Peek();
+       c >= 0 && c != '\r' && line.size() < ShortText::kCapacity; c = Peek()) {
     line.Append(static_cast<char>(c));
     Advance();
   }

@@ -34,7 +34,6 @@ inline constexpr std::int32_t kMalformedInteger = 106;
 // Returns the pending error code of this thread and clears it.
 std::int32_t TakePendingError();
 
-
 class TextFile {
  public:
   TextFile() = default;
@@ -110,9 +109,9 @@ class TextFile {
   bool end_of_data_ = false;   // end of file, a 0x1A, or a failed read
 
   // Writing state.
-  std::size_t write_size_ = 0;      // bytes waiting in buffer_
-  std::int64_t cut_at_ = -1;        // where a 0x1A cut goes, -1 for none
-  bool position_ready_ = false;     // the file position is at the end
+  std::size_t write_size_ = 0;   // bytes waiting in buffer_
+  std::int64_t cut_at_ = -1;     // where a 0x1A cut goes, -1 for none
+  bool position_ready_ = false;  // the file position is at the end
 
   char buffer_[kBufferSize];
 };

@@ -43,7 +43,9 @@ TEST_F(TextFileTest, ReadsValuesLineByLine) {
 }
 
 TEST_F(TextFileTest, EndOfDataByteHidesTheRest) {
-  OpenWork("5\r\n\x1A" "6\r\n");
+  OpenWork(
+      "5\r\n\x1A"
+      "6\r\n");
   EXPECT_EQ(ReadIntegerField(file_), 5);
   EXPECT_TRUE(file_.AtEndOfData());
   EXPECT_EQ(file_.ReadInteger(), 0);
@@ -51,7 +53,9 @@ TEST_F(TextFileTest, EndOfDataByteHidesTheRest) {
 }
 
 TEST_F(TextFileTest, EndOfDataInsideALine) {
-  OpenWork("abc\x1A" "def\r\n");
+  OpenWork(
+      "abc\x1A"
+      "def\r\n");
   EXPECT_EQ(ReadTextField(file_).view(), "abc");
   EXPECT_TRUE(file_.AtEndOfData());
 }
@@ -141,8 +145,15 @@ struct CutCase {
 TEST_F(TextFileTest, AppendCutsAtEndOfDataByteInTheLast128Bytes) {
   const std::string old_200(200, 'o');
   const CutCase cases[] = {
-      {"within", "abc\x1A" "def", "abcXY"},
-      {"first of two", "ab\x1A" "c\x1A" "d", "abXY"},
+      {"within",
+       "abc\x1A"
+       "def",
+       "abcXY"},
+      {"first of two",
+       "ab\x1A"
+       "c\x1A"
+       "d",
+       "abXY"},
       {"last byte", old_200 + "\x1A", old_200 + "XY"},
       {"exactly 128 back", "\x1A" + std::string(127, 'p'), "XY"},
       {"129 back", "\x1A" + std::string(128, 'p'),
@@ -161,7 +172,9 @@ TEST_F(TextFileTest, AppendCutsAtEndOfDataByteInTheLast128Bytes) {
 }
 
 TEST_F(TextFileTest, AppendWithoutWritingLeavesTheFileAsItWas) {
-  const std::string before = "abc\x1A" "def";
+  const std::string before =
+      "abc\x1A"
+      "def";
   dir_.Write("report.txt", before);
   ASSERT_TRUE(file_.OpenForAppend(PathOf("report.txt")));
   file_.Close();

@@ -103,7 +103,7 @@ void CheckEq(long long got, long long want, const char* what, int line) {
 }
 
 #define CHECK(cond) Check(static_cast<bool>(cond), #cond, __LINE__)
-#define CHECK_EQ(got, want)                                               \
+#define CHECK_EQ(got, want)                                                \
   CheckEq(static_cast<long long>(got), static_cast<long long>(want), #got, \
           __LINE__)
 
@@ -118,13 +118,13 @@ struct Export {
 };
 
 constexpr Export kExports[] = {
-    {"MakeLinkTable", 1, 2, true},      {"MakeLinkHistogram", 2, 2, true},
-    {"MakeBusyHistogram", 3, 2, true},  {"MakeTransferTable", 4, 2, true},
-    {"MakeLinesTable", 5, 3, true},     {"MakeSummaryTableI", 6, 2, true},
-    {"MakeSummaryTable", 7, 2, true},   {"MakeExtendedTable", 8, 2, true},
-    {"MakeDetailTableI", 9, 2, true},   {"MakeDetailTableM", 10, 2, true},
-    {"MakeDetailTable", 11, 2, true},   {"GetDLLVersionInfo", 12, 0, false},
-    {"GetStDayOfWeek", 13, 2, true},    {"_stNma", 14, 2, true},
+    {"MakeLinkTable", 1, 2, true},     {"MakeLinkHistogram", 2, 2, true},
+    {"MakeBusyHistogram", 3, 2, true}, {"MakeTransferTable", 4, 2, true},
+    {"MakeLinesTable", 5, 3, true},    {"MakeSummaryTableI", 6, 2, true},
+    {"MakeSummaryTable", 7, 2, true},  {"MakeExtendedTable", 8, 2, true},
+    {"MakeDetailTableI", 9, 2, true},  {"MakeDetailTableM", 10, 2, true},
+    {"MakeDetailTable", 11, 2, true},  {"GetDLLVersionInfo", 12, 0, false},
+    {"GetStDayOfWeek", 13, 2, true},   {"_stNma", 14, 2, true},
     {"GetStMonth", 15, 2, true},
 };
 
@@ -152,14 +152,15 @@ uint32_t Call(const char* name, std::initializer_list<uint32_t> args) {
     CHECK(fn != nullptr);
     return 0;
   }
-  const uint32_t eax = kv_call_probe(reinterpret_cast<const void*>(fn),
-                                     args.begin(),
-                                     static_cast<uint32_t>(args.size()));
+  const uint32_t eax =
+      kv_call_probe(reinterpret_cast<const void*>(fn), args.begin(),
+                    static_cast<uint32_t>(args.size()));
   // Bytes the callee took off the stack besides its return address.
-  const long long removed =
-      static_cast<long long>(kv_after_esp) -
-      (static_cast<long long>(kv_base_esp) - 4LL * (long long)args.size());
-  CHECK_EQ(removed, e.callee_pops ? 4LL * (long long)args.size() : 0LL);
+  const long long removed = static_cast<long long>(kv_after_esp) -
+                            (static_cast<long long>(kv_base_esp) -
+                             4LL * static_cast<long long>(args.size()));
+  CHECK_EQ(removed,
+           e.callee_pops ? 4LL * static_cast<long long>(args.size()) : 0LL);
   return eax;
 }
 
@@ -189,10 +190,10 @@ void TestExportTable() {
     CHECK(by_name == by_ordinal);
   }
   // Decorated duplicates and extra ordinals must not be there.
-  const char* const kAbsent[] = {"MakeLinkTable@8", "_MakeLinkTable@8",
-                                 "MakeLinesTable@12", "_stNma@8", "__stNma",
-                                 "stNma", "GetStMonth@8", "DllMain",
-                                 "DllMain@12"};
+  const char* const kAbsent[] = {
+      "MakeLinkTable@8", "_MakeLinkTable@8", "MakeLinesTable@12",
+      "_stNma@8",        "__stNma",          "stNma",
+      "GetStMonth@8",    "DllMain",          "DllMain@12"};
   for (const char* name : kAbsent) {
     g_context = std::string("absent ") + name;
     CHECK(GetProcAddress(g_dll, name) == nullptr);
@@ -219,8 +220,8 @@ void TestVersionInfo() {
 void TestTexts() {
   // CP866; the 'p' in both words is a Latin p (0x70).
   static const char kSunday[] =
-      "\x82\xAE\xE1\xAA\x70\xA5\xE1\xA5\xAD\xEC\xA5";         // Воскpесенье
-  static const char kMay[] = "\x8C\xA0\xA9";                   // Май
+      "\x82\xAE\xE1\xAA\x70\xA5\xE1\xA5\xAD\xEC\xA5";  // Воскpесенье
+  static const char kMay[] = "\x8C\xA0\xA9";           // Май
   static const char kTotalPrefix[] = "\x91\xE3\xAC\xAC\xA0\x70\xAD\xA0\xEF";
   struct Case {
     const char* fn;
@@ -229,12 +230,9 @@ void TestTexts() {
     const char* prefix;  // expected leading bytes, nullptr for "no text"
   };
   const Case kCases[] = {
-      {"GetStMonth", 5, 3, kMay},
-      {"GetStDayOfWeek", 0, 11, kSunday},
-      {"_stNma", 14, 51, kTotalPrefix},
-      {"GetStMonth", 0, 0, nullptr},
-      {"GetStMonth", 13, 0, nullptr},
-      {"GetStMonth", -1, 0, nullptr},
+      {"GetStMonth", 5, 3, kMay},       {"GetStDayOfWeek", 0, 11, kSunday},
+      {"_stNma", 14, 51, kTotalPrefix}, {"GetStMonth", 0, 0, nullptr},
+      {"GetStMonth", 13, 0, nullptr},   {"GetStMonth", -1, 0, nullptr},
       {"_stNma", 6, 0, nullptr},
   };
   for (const Case& c : kCases) {

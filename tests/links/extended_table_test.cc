@@ -24,10 +24,10 @@ std::string PadTo(const std::string& ascii, std::size_t width) {
 // Every column: 1 + 74 + 4 = 79 characters, at the margin.
 const std::vector<std::size_t> kAllWidths = {16, 22, 14, 22};
 const std::vector<uint8_t> kAllColumns = {1, 1, 1};
-const std::string kAllHead =
-    CrLf({Rule("╔", "═", "╤", "╗", kAllWidths),
-          "║  FTN Адpес     │      Имя сисоп       │  Втоpое AKA  │      Имя станции     ║",
-          Rule("╟", "─", "┼", "╢", kAllWidths)});
+const std::string kAllHead = CrLf({Rule("╔", "═", "╤", "╗", kAllWidths),
+                                   "║  FTN Адpес     │      Имя сисоп       │  "
+                                   "Втоpое AKA  │      Имя станции     ║",
+                                   Rule("╟", "─", "┼", "╢", kAllWidths)});
 const std::string kAllClosing = CrLf({Rule("╚", "═", "╧", "╝", kAllWidths)});
 
 Outcome Call(const std::optional<std::string>& work,
@@ -57,13 +57,12 @@ TEST(ExtendedTableTest, SingleLinkFillsEveryColumn) {
 }
 
 TEST(ExtendedTableTest, LongTextsAreCutToTheirColumns) {
-  Outcome out = Call(
-      LinkWorkFile({{.address = "2:5020/1234.5678",
-                     .akas = "2:5020/1 2:5020/1234.5678",
-                     .station = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
-                     .sysop = "abcdefghijklmnopqrstuvwxyz0123"},
-                    {.address = "2:5020/123.4567"}}),
-      kAllColumns);
+  Outcome out = Call(LinkWorkFile({{.address = "2:5020/1234.5678",
+                                    .akas = "2:5020/1 2:5020/1234.5678",
+                                    .station = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
+                                    .sysop = "abcdefghijklmnopqrstuvwxyz0123"},
+                                   {.address = "2:5020/123.4567"}}),
+                     kAllColumns);
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   // 16 characters of address show 15; 30 of the names show 22; the second
   // address shows 14.
@@ -85,12 +84,11 @@ TEST(ExtendedTableTest, AddressColumnAloneWhenEveryColumnIsOff) {
                      {0, 0, 0});
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(31);
-  EXPECT_EQ(out.report,
-            kOldReport + CrLf({indent + "╔" + Rep("═", 16) + "╗",
-                               indent + "║  FTN Адpес     ║",
-                               indent + "╟" + Rep("─", 16) + "╢",
-                               indent + "║ 2:5020/1       ║",
-                               indent + "╚" + Rep("═", 16) + "╝"}));
+  EXPECT_EQ(out.report, kOldReport + CrLf({indent + "╔" + Rep("═", 16) + "╗",
+                                           indent + "║  FTN Адpес     ║",
+                                           indent + "╟" + Rep("─", 16) + "╢",
+                                           indent + "║ 2:5020/1       ║",
+                                           indent + "╚" + Rep("═", 16) + "╝"}));
 }
 
 TEST(ExtendedTableTest, SecondAddressIsCutOutOfTheAddressList) {

@@ -16,12 +16,14 @@ namespace kavmir_test {
 namespace {
 
 // Head: 68 and 49 characters; foot: the axis (77) and the scale (79).
-const std::string kTitles = Spaces(28) + "\x04 Тpафик \x04" + Spaces(21) +
-                            "\x04 Вpемя \x04";
+const std::string kTitles =
+    Spaces(28) + "\x04 Тpафик \x04" + Spaces(21) + "\x04 Вpемя \x04";
 const std::string kSpacer = "                  │                             │";
 const std::string kAxisField = Rep(Rep("─", 6) + "┬", 3) + Rep("─", 6) + "┐";
 const std::string kAxis = Spaces(18) + "├" + kAxisField + " └" + kAxisField;
-const std::string kScale = "                  0     25%    50%    75%   100% 0    25%    50%    75%    100%";
+const std::string kScale =
+    "                  0     25%    50%    75%   100% 0    25%    50%    75%   "
+    " 100%";
 const std::string kHead = CrLf({kTitles, kSpacer});
 const std::string kFoot = CrLf({kAxis, kScale});
 
@@ -56,23 +58,22 @@ TEST(LinkHistogramTest, EmptyWorkFileGivesHeadAndFootOnly) {
 }
 
 TEST(LinkHistogramTest, SingleLinkFillsBothFields) {
-  Outcome out = Call(
-      LinkWorkFile({{.sent = 100, .received = 50, .time = "00:10"}}),
-      {0, 0, 0});
+  Outcome out =
+      Call(LinkWorkFile({{.sent = 100, .received = 50, .time = "00:10"}}),
+           {0, 0, 0});
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
-  EXPECT_EQ(out.report,
-            kOldReport + kHead + CrLf({Row(kLabel, Traffic(28), Time(28))}) +
-                kFoot);
+  EXPECT_EQ(out.report, kOldReport + kHead +
+                            CrLf({Row(kLabel, Traffic(28), Time(28))}) + kFoot);
 }
 
 TEST(LinkHistogramTest, TrafficIsRoundedTwiceAndTimeOnce) {
   // One eighth: 12.5 % becomes 12 %, 12 x 28 / 100 = 3.36 gives 3; the time
   // bar is 28 / 8 = 3.5, which gives 4. Seven eighths: 87.5 % becomes 88 %,
   // 24.64 gives 25; the time bar 24.5 gives 24.
-  Outcome out = Call(
-      LinkWorkFile({{.sent = 1, .received = 0, .time = "00:01"},
-                    {.sent = 3, .received = 4, .time = "00:07"}}),
-      {0, 0, 0});
+  Outcome out =
+      Call(LinkWorkFile({{.sent = 1, .received = 0, .time = "00:01"},
+                         {.sent = 3, .received = 4, .time = "00:07"}}),
+           {0, 0, 0});
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, kOldReport + kHead +
                             CrLf({Row(kLabel, Traffic(3), Time(4)),
@@ -93,18 +94,27 @@ TEST(LinkHistogramTest, SwitchesShapeTheRows) {
     std::vector<Link> links;
     std::vector<std::string> lines;  // between head and foot
   } cases[] = {
-      {"empty rows kept", {0, 0, 0}, {zero, zero},
+      {"empty rows kept",
+       {0, 0, 0},
+       {zero, zero},
        {Row(kLabel, Traffic(0), Time(0)), Row(kLabel, Traffic(0), Time(0))}},
       {"empty rows left out", {0, 1, 0}, {zero, zero}, {}},
-      {"bars rounded to nothing left out", {0, 1, 0}, {big, tiny},
+      {"bars rounded to nothing left out",
+       {0, 1, 0},
+       {big, tiny},
        {Row(kLabel, Traffic(28), Time(28))}},
-      {"dotted fill", {0, 0, 1}, {half, other_half},
+      {"dotted fill",
+       {0, 0, 1},
+       {half, other_half},
        {Row(kLabel, Traffic(14, "∙"), Time(28, "∙")),
         Row(kLabel, Traffic(14, "∙"), Time(0, "∙"))}},
-      {"spacer after every row", {1, 0, 0}, {half, other_half},
+      {"spacer after every row",
+       {1, 0, 0},
+       {half, other_half},
        {Row(kLabel, Traffic(14), Time(28)), kSpacer,
         Row(kLabel, Traffic(14), Time(0)), kSpacer}},
-      {"a row left out takes its spacer along", {1, 1, 0},
+      {"a row left out takes its spacer along",
+       {1, 1, 0},
        {half, zero, other_half},
        {Row(kLabel, Traffic(14), Time(28)), kSpacer,
         Row(kLabel, Traffic(14), Time(0)), kSpacer}},
@@ -144,19 +154,17 @@ TEST(LinkHistogramTest, BarsPastTheFieldAreWholeAndNegativeOnesEmpty) {
                                    {.sent = -50, .time = "-1:00"}}),
                      {0, 0, 1});
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
-  EXPECT_EQ(out.report,
-            kOldReport + kHead +
-                CrLf({Row(kLabel, Traffic(56), Time(56)),
-                      Row(kLabel, Traffic(0, "∙"), Time(0, "∙"))}) +
-                kFoot);
+  EXPECT_EQ(out.report, kOldReport + kHead +
+                            CrLf({Row(kLabel, Traffic(56), Time(56)),
+                                  Row(kLabel, Traffic(0, "∙"), Time(0, "∙"))}) +
+                            kFoot);
 
   // A total of 0 bytes divides as 1: a share of 10000 % is 2800 characters,
   // and the row stops at 255.
   out = Call(LinkWorkFile({{.sent = 100}, {.sent = -100}}), {0, 1, 0});
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
-  EXPECT_EQ(out.report,
-            kOldReport + kHead + CrLf({kLabel + " │" + Rep("▒", 255 - 19)}) +
-                kFoot);
+  EXPECT_EQ(out.report, kOldReport + kHead +
+                            CrLf({kLabel + " │" + Rep("▒", 255 - 19)}) + kFoot);
 }
 
 TEST(LinkHistogramTest, ReportThatCannotBeOpenedIsNotCreated) {

@@ -22,7 +22,8 @@ const std::vector<std::size_t> kAllWidths = {17, 3, 6, 6, 6, 7, 7, 18};
 const std::vector<uint8_t> kAllColumns = {1, 1, 1, 1, 1, 1, 1, 1};
 const std::string kTop = Rule("╔", "═", "╤", "╗", kAllWidths);
 const std::string kCaptions =
-    "║    FTN Адpес    │ N │Посл. │Получ.│Всего │Hа лин.│ %Time │      Мейлеp      ║";
+    "║    FTN Адpес    │ N │Посл. │Получ.│Всего │Hа лин.│ %Time │      Мейлеp  "
+    "    ║";
 const std::string kSeparator = Rule("╟", "─", "┼", "╢", kAllWidths);
 const std::string kClosing = Rule("╚", "═", "╧", "╝", kAllWidths);
 const std::string kHead = CrLf({kTop, kCaptions, kSeparator});
@@ -61,9 +62,9 @@ TEST(LinkTableTest, EveryColumnOffLeavesTheBareEdges) {
   Outcome out = Call(LinkWorkFile({{}, {}}), std::vector<uint8_t>(8, 0));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(40);
-  EXPECT_EQ(out.report, kOldReport + CrLf({indent + "╔", indent + "║",
-                                           indent + "╢", indent + "║",
-                                           indent + "║", indent + "╝"}));
+  EXPECT_EQ(out.report,
+            kOldReport + CrLf({indent + "╔", indent + "║", indent + "╢",
+                               indent + "║", indent + "║", indent + "╝"}));
 }
 
 // One file of links, a few columns switched on, the rows expected in file

@@ -14,20 +14,20 @@
 
 #include "fake_platform.h"
 #include "frame/call_files.h"
-#include "reports/links/transfer_table.h"
 #include "report_call.h"
+#include "reports/links/transfer_table.h"
 #include "test_support.h"
 
 namespace kavmir {
 namespace {
 
+using kavmir_test::CallFolder;
 using kavmir_test::Cp;
 using kavmir_test::CrLf;
 using kavmir_test::FakePlatform;
 using kavmir_test::Library;
 using kavmir_test::Rep;
 using kavmir_test::Spaces;
-using kavmir_test::CallFolder;
 using kavmir_test::operator+;
 
 constexpr std::size_t kAddress = KAVMIR_TRANSFER_ADDRESS;
@@ -53,8 +53,8 @@ std::string Link(std::string_view address,
 // A link with only netmail sent and TICs received: every sent share but
 // netmail and every received share but TICs is 0.
 std::string NetmailOutTicsIn(std::string_view address) {
-  return Link(address, {"0", "7", "0", "0", "0", "0", "9", "0",
-                        "0", "0", "0", "0", "0", "0", "0", "0"});
+  return Link(address, {"0", "7", "0", "0", "0", "0", "9", "0", "0", "0", "0",
+                        "0", "0", "0", "0", "0"});
 }
 
 // --- Expected lines ----------------------------------------------------------
@@ -111,7 +111,7 @@ TEST_F(TransferReportTest, EmptyWorkFileGivesHeadClosingEmptyLineAndLegend) {
   EXPECT_EQ(Run({kAddress, kNet, kEcho, kFilesGroup, kChart, kTable}, ""),
             KAVMIR_RESULT_DONE);
   EXPECT_EQ(Appended(), CrLf(kFullHead + std::vector<std::string>{
-                                              kFullClosing, "", kLegend}));
+                                             kFullClosing, "", kLegend}));
 }
 
 TEST_F(TransferReportTest, HeadFollowsTheSwitchedOnParts) {
@@ -123,8 +123,7 @@ TEST_F(TransferReportTest, HeadFollowsTheSwitchedOnParts) {
       // line ends in "║".
       {{kAddress, kTable},
        {Spaces(30) + "╔" + Rep("═", 17) + "╗",
-        Spaces(30) + "║" + Spaces(17) + "║",
-        Spaces(30) + "║    FTN Адpес    ║",
+        Spaces(30) + "║" + Spaces(17) + "║", Spaces(30) + "║    FTN Адpес    ║",
         Spaces(30) + "║" + Spaces(17) + "║",
         Spaces(30) + "╟" + Rep("─", 17) + "╢",
         Spaces(30) + "╚" + Rep("═", 17) + "╝"}},
@@ -147,8 +146,8 @@ TEST_F(TransferReportTest, HeadFollowsTheSwitchedOnParts) {
       // No part: one character per line, indent 40; separator and closing
       // row as any table without columns has them.
       {{kTable},
-       {Spaces(40) + "╔", Spaces(40) + "║", Spaces(40) + "║",
-        Spaces(40) + "║", Spaces(40) + "╢", Spaces(40) + "╝"}},
+       {Spaces(40) + "╔", Spaces(40) + "║", Spaces(40) + "║", Spaces(40) + "║",
+        Spaces(40) + "╢", Spaces(40) + "╝"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.on, ""), KAVMIR_RESULT_DONE);
@@ -175,13 +174,25 @@ TEST_F(TransferReportTest, SingleLinkGivesOneRowAndOneBand) {
       Spaces(6) + Spaces(5) + "2:5020/1" + Spaces(5),
       "",
       " 100% │" + Spaces(18),
-      "      │" + std::string("    " " " " ▒  ") + Spaces(9),
-      "      │" + std::string("░ ▓ " " " " ▒  ") + Spaces(9),
-      "      │" + std::string("▄▄▄▄" " " "▄▄▄▄") + Spaces(9),
+      "      │" +
+          std::string("    "
+                      " "
+                      " ▒  ") +
+          Spaces(9),
+      "      │" +
+          std::string("░ ▓ "
+                      " "
+                      " ▒  ") +
+          Spaces(9),
+      "      │" +
+          std::string("▄▄▄▄"
+                      " "
+                      "▄▄▄▄") +
+          Spaces(9),
   };
   EXPECT_EQ(Appended(),
             CrLf(kFullHead + std::vector<std::string>{row, kFullClosing, ""} +
-                  band + BandFoot(1) + std::vector<std::string>{kLegend}));
+                 band + BandFoot(1) + std::vector<std::string>{kLegend}));
 }
 
 TEST_F(TransferReportTest, AddressIsCutInTheTableAndWholeInTheChart) {
@@ -189,30 +200,24 @@ TEST_F(TransferReportTest, AddressIsCutInTheTableAndWholeInTheChart) {
   // which pushes the next address of the band two columns right.
   EXPECT_EQ(Run({kAddress, kChart, kTable},
                 Link("2:5020/1234.5678@fid",
-                     {"0", "0", "0", "0", "0", "0", "0", "0",
-                      "0", "0", "0", "0", "0", "0", "0", "0"}) +
+                     {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+                      "0", "0", "0", "0", "0"}) +
                     Link("2:5020/2", {"0", "0", "0", "0", "0", "0", "0", "0",
                                       "0", "0", "0", "0", "0", "0", "0", "0"})),
             KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(30);
-  EXPECT_EQ(Appended(),
-            CrLf({indent + "╔" + Rep("═", 17) + "╗",
-                   indent + "║" + Spaces(17) + "║",
-                   indent + "║    FTN Адpес    ║",
-                   indent + "║" + Spaces(17) + "║",
-                   indent + "╟" + Rep("─", 17) + "╢",
-                   indent + "║ 2:5020/1234.5678║",
-                   indent + "║ 2:5020/2        ║",
-                   indent + "╚" + Rep("═", 17) + "╝",
-                   "",
-                   Spaces(6) + "2:5020/1234.5678@fid" + Spaces(5) +
-                       "2:5020/2" + Spaces(5),
-                   "",
-                   " 100% │" + Spaces(36),
-                   "      │" + Spaces(36),
-                   "      │" + Spaces(36),
-                   "      │" + Spaces(36)}) +
-                CrLf(BandFoot(2)) + CrLf({kLegend}));
+  EXPECT_EQ(
+      Appended(),
+      CrLf({indent + "╔" + Rep("═", 17) + "╗", indent + "║" + Spaces(17) + "║",
+            indent + "║    FTN Адpес    ║", indent + "║" + Spaces(17) + "║",
+            indent + "╟" + Rep("─", 17) + "╢", indent + "║ 2:5020/1234.5678║",
+            indent + "║ 2:5020/2        ║", indent + "╚" + Rep("═", 17) + "╝",
+            "",
+            Spaces(6) + "2:5020/1234.5678@fid" + Spaces(5) + "2:5020/2" +
+                Spaces(5),
+            "", " 100% │" + Spaces(36), "      │" + Spaces(36),
+            "      │" + Spaces(36), "      │" + Spaces(36)}) +
+          CrLf(BandFoot(2)) + CrLf({kLegend}));
 }
 
 TEST_F(TransferReportTest, ItemCountsReadWithoutUnit) {
@@ -224,32 +229,29 @@ TEST_F(TransferReportTest, ItemCountsReadWithoutUnit) {
                                    "999", "0", "0", "0", "0", "0", "0", "0"})),
             KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(30);  // 21 wide
-  EXPECT_EQ(Appended(), CrLf({indent + "╔" + Rep("═", 19) + "╗",
-                               indent + "║       Hетмейл     ║",
-                               indent + "║─────┬──────┬──────╢",
-                               indent + "║  N  │ Посл.│Получ.║",
-                               indent + "╟─────┼──────┼──────╢",
-                               indent + "║  1.5│ 1000b│  2.0M║",
-                               indent + "║  999│    0b│    0b║",
-                               indent + "╚═════╧══════╧══════╝",
-                               ""}));
+  EXPECT_EQ(
+      Appended(),
+      CrLf({indent + "╔" + Rep("═", 19) + "╗", indent + "║       Hетмейл     ║",
+            indent + "║─────┬──────┬──────╢", indent + "║  N  │ Посл.│Получ.║",
+            indent + "╟─────┼──────┼──────╢", indent + "║  1.5│ 1000b│  2.0M║",
+            indent + "║  999│    0b│    0b║", indent + "╚═════╧══════╧══════╝",
+            ""}));
 }
 
 TEST_F(TransferReportTest, TableTakesAMalformedValueAsRead) {
   EXPECT_EQ(Run({kAddress, kNet, kTable},
-                Link("1:1/1", {"5", "12x", "0", "0", "0", "0", "0", "0",
-                               "1", "0", "0", "0", "1", "0", "0", "0"})),
+                Link("1:1/1", {"5", "12x", "0", "0", "0", "0", "0", "0", "1",
+                               "0", "0", "0", "1", "0", "0", "0"})),
             KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(20);  // 39 wide
   EXPECT_EQ(Appended(),
             CrLf({indent + "╔" + Rep("═", 17) + "╤" + Rep("═", 19) + "╗",
-                   indent + "║" + Spaces(17) + "│       Hетмейл     ║",
-                   indent + "║    FTN Адpес    ├─────┬──────┬──────╢",
-                   indent + "║" + Spaces(17) + "│  N  │ Посл.│Получ.║",
-                   indent + "╟" + Rep("─", 17) + "┼─────┼──────┼──────╢",
-                   indent + "║ 1:1/1           │    2│    0b│    5b║",
-                   indent + "╚" + Rep("═", 17) + "╧═════╧══════╧══════╝",
-                   ""}));
+                  indent + "║" + Spaces(17) + "│       Hетмейл     ║",
+                  indent + "║    FTN Адpес    ├─────┬──────┬──────╢",
+                  indent + "║" + Spaces(17) + "│  N  │ Посл.│Получ.║",
+                  indent + "╟" + Rep("─", 17) + "┼─────┼──────┼──────╢",
+                  indent + "║ 1:1/1           │    2│    0b│    5b║",
+                  indent + "╚" + Rep("═", 17) + "╧═════╧══════╧══════╝", ""}));
 }
 
 // --- Switches 6 and 7 --------------------------------------------------------
@@ -258,19 +260,18 @@ TEST_F(TransferReportTest, ChartWithoutTheTable) {
   EXPECT_EQ(Run({kChart, kAddress, kNet}, NetmailOutTicsIn("2:5020/1")),
             KAVMIR_RESULT_DONE);
   // Sent netmail 100 %, received TICs 100 %.
-  EXPECT_EQ(Appended(),
-            CrLf({"", Spaces(11) + "2:5020/1" + Spaces(5), "",
-                   " 100% │░" + Spaces(7) + "▓" + Spaces(9),
-                   "      │░" + Spaces(7) + "▓" + Spaces(9),
-                   "      │░" + Spaces(7) + "▓" + Spaces(9),
-                   "      │▄" + Spaces(7) + "▄" + Spaces(9)}) +
-                CrLf(BandFoot(1)) + CrLf({kLegend}));
+  EXPECT_EQ(Appended(), CrLf({"", Spaces(11) + "2:5020/1" + Spaces(5), "",
+                              " 100% │░" + Spaces(7) + "▓" + Spaces(9),
+                              "      │░" + Spaces(7) + "▓" + Spaces(9),
+                              "      │░" + Spaces(7) + "▓" + Spaces(9),
+                              "      │▄" + Spaces(7) + "▄" + Spaces(9)}) +
+                            CrLf(BandFoot(1)) + CrLf({kLegend}));
 }
 
 TEST_F(TransferReportTest, NeitherSectionWritesOneEmptyLine) {
-  EXPECT_EQ(Run({kAddress, kNet, kEcho, kFilesGroup},
-                NetmailOutTicsIn("2:5020/1")),
-            KAVMIR_RESULT_DONE);
+  EXPECT_EQ(
+      Run({kAddress, kNet, kEcho, kFilesGroup}, NetmailOutTicsIn("2:5020/1")),
+      KAVMIR_RESULT_DONE);
   EXPECT_EQ(Appended(), "\r\n");
   // Neither section reads the work file, so it need not exist.
   EXPECT_EQ(Run({}, std::nullopt), KAVMIR_RESULT_DONE);
@@ -283,15 +284,15 @@ TEST_F(TransferReportTest, SharesReachTheirRows) {
   EXPECT_EQ(
       Run({kChart},
           // Sent N 75, E 25; received N 76, E 24.
-          Link("1:1/1", {"76", "75", "24", "25", "0", "0", "0", "0",
-                         "0", "0", "0", "0", "0", "0", "0", "0"}) +
+          Link("1:1/1", {"76", "75", "24", "25", "0", "0", "0", "0", "0", "0",
+                         "0", "0", "0", "0", "0", "0"}) +
               // Sent of 1000: N 50, E 48.5 -> 48, F 1, T 0.5 -> 0.
               // Received of 1000: N 0.4 -> 0, F 50, T 49.6 -> 50.
               Link("2:2/22", {"4", "500", "0", "485", "500", "10", "496", "5",
                               "0", "0", "0", "0", "0", "0", "0", "0"}) +
               // Nothing sent (total taken as 1); received E 100.
-              Link("3:3/333", {"0", "0", "1", "0", "0", "0", "0", "0",
-                               "0", "0", "0", "0", "0", "0", "0", "0"})),
+              Link("3:3/333", {"0", "0", "1", "0", "0", "0", "0", "0", "0", "0",
+                               "0", "0", "0", "0", "0", "0"})),
       KAVMIR_RESULT_DONE);
   // Addresses of 5, 6 and 7 characters: 9 - 2, 9 - 3 and 9 - 4 leading
   // spaces.
@@ -301,14 +302,14 @@ TEST_F(TransferReportTest, SharesReachTheirRows) {
   const std::string blank = Spaces(18);
   EXPECT_EQ(Appended(),
             CrLf({"", addresses, "",
-                   " 100% │" + std::string("     ░   ") + Spaces(9) + blank +
-                       "      ▒  " + Spaces(9),
-                   "      │" + std::string("░    ░   ") + Spaces(9) + blank +
-                       "      ▒  " + Spaces(9),
-                   "      │" + std::string("░    ░   ") + Spaces(9) +
-                       "░▒     ▓▓" + Spaces(9) + "      ▒  " + Spaces(9),
-                   "      │" + std::string("▄▄   ▄▄  ") + Spaces(9) +
-                       "▄▄▄    ▄▄" + Spaces(9) + "      ▄  " + Spaces(9)}) +
+                  " 100% │" + std::string("     ░   ") + Spaces(9) + blank +
+                      "      ▒  " + Spaces(9),
+                  "      │" + std::string("░    ░   ") + Spaces(9) + blank +
+                      "      ▒  " + Spaces(9),
+                  "      │" + std::string("░    ░   ") + Spaces(9) +
+                      "░▒     ▓▓" + Spaces(9) + "      ▒  " + Spaces(9),
+                  "      │" + std::string("▄▄   ▄▄  ") + Spaces(9) +
+                      "▄▄▄    ▄▄" + Spaces(9) + "      ▄  " + Spaces(9)}) +
                 CrLf(BandFoot(3)) + CrLf({kLegend}));
 }
 
@@ -338,33 +339,33 @@ TEST_F(TransferReportTest, FiveLinksGiveBandsOfFourAndOne) {
   ASSERT_EQ(first_addresses.size(), 78u);
   EXPECT_EQ(Appended(),
             CrLf(std::vector<std::string>{"", first_addresses, ""} +
-                  NetmailOutTicsInBars(4) + BandFoot(4) +
-                  std::vector<std::string>{Spaces(6) + field("2:5020/5"), ""} +
-                  NetmailOutTicsInBars(1) + BandFoot(1) +
-                  std::vector<std::string>{kLegend}));
+                 NetmailOutTicsInBars(4) + BandFoot(4) +
+                 std::vector<std::string>{Spaces(6) + field("2:5020/5"), ""} +
+                 NetmailOutTicsInBars(1) + BandFoot(1) +
+                 std::vector<std::string>{kLegend}));
 }
 
 TEST_F(TransferReportTest, MalformedIntegerOrEmptyAddressEndsTheBand) {
   const std::string bad_values =
-      Link("2:5020/9", {"1", "1", "1", "1x", "1", "1", "1", "1",
-                        "0", "0", "0", "0", "0", "0", "0", "0"});
+      Link("2:5020/9", {"1", "1", "1", "1x", "1", "1", "1", "1", "0", "0", "0",
+                        "0", "0", "0", "0", "0"});
   const std::string empty_address =
-      Link("", {"1", "1", "1", "1", "1", "1", "1", "1",
-                "0", "0", "0", "0", "0", "0", "0", "0"});
+      Link("", {"1", "1", "1", "1", "1", "1", "1", "1", "0", "0", "0", "0", "0",
+                "0", "0", "0"});
   for (const std::string& middle : {bad_values, empty_address}) {
     EXPECT_EQ(Run({kChart}, NetmailOutTicsIn("2:5020/1") + middle +
                                 NetmailOutTicsIn("2:5020/3")),
               KAVMIR_RESULT_DONE);
     // The record that ends the band is dropped; the next band starts with
     // the record after it and ends at the end of the data.
-    EXPECT_EQ(Appended(),
-              CrLf(std::vector<std::string>{
-                        "", Spaces(11) + "2:5020/1" + Spaces(5), ""} +
-                    NetmailOutTicsInBars(1) + BandFoot(1) +
-                    std::vector<std::string>{
-                        Spaces(11) + "2:5020/3" + Spaces(5), ""} +
-                    NetmailOutTicsInBars(1) + BandFoot(1) +
-                    std::vector<std::string>{kLegend}))
+    EXPECT_EQ(
+        Appended(),
+        CrLf(std::vector<std::string>{"", Spaces(11) + "2:5020/1" + Spaces(5),
+                                      ""} +
+             NetmailOutTicsInBars(1) + BandFoot(1) +
+             std::vector<std::string>{Spaces(11) + "2:5020/3" + Spaces(5), ""} +
+             NetmailOutTicsInBars(1) + BandFoot(1) +
+             std::vector<std::string>{kLegend}))
         << middle;
   }
 }
@@ -373,17 +374,16 @@ TEST_F(TransferReportTest, MalformedIntegerOrEmptyAddressEndsTheBand) {
 
 TEST_F(TransferReportTest, MissingFilesThroughTheExport) {
   std::vector<std::uint8_t> switches = {1, 0, 0, 1, 1, 1, 1, 1};
-  const kavmir_test::Outcome no_report =
-      kavmir_test::CallExport(Library().MakeTransferTable,
-                              NetmailOutTicsIn("2:5020/1"), switches,
-                              std::nullopt);
+  const kavmir_test::Outcome no_report = kavmir_test::CallExport(
+      Library().MakeTransferTable, NetmailOutTicsIn("2:5020/1"), switches,
+      std::nullopt);
   EXPECT_EQ(no_report.result, KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_EQ(no_report.report, "<missing>");
 
   // A missing work file: the head of the table stays.
-  EXPECT_EQ(Run({kAddress, kNet, kEcho, kFilesGroup, kChart, kTable},
-                std::nullopt),
-            KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
+  EXPECT_EQ(
+      Run({kAddress, kNet, kEcho, kFilesGroup, kChart, kTable}, std::nullopt),
+      KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
   EXPECT_EQ(Appended(), CrLf(kFullHead));
   // Without the table: the empty line stays.
   EXPECT_EQ(Run({kChart}, std::nullopt), KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
@@ -393,10 +393,9 @@ TEST_F(TransferReportTest, MissingFilesThroughTheExport) {
 TEST_F(TransferReportTest, EachFailingOpenKeepsWhatWasWrittenBeforeIt) {
   const std::string head = CrLf(kFullHead);
   const std::string table =
-      head +
-      CrLf({"║ 2:5020/1        │    0│    7b│    0b│    0│    0b│    0b│"
-             "    0│    0b│    9b║",
-             kFullClosing, ""});
+      head + CrLf({"║ 2:5020/1        │    0│    7b│    0b│    0│    0b│    0b│"
+                   "    0│    0b│    9b║",
+                   kFullClosing, ""});
   struct Case {
     int fail_open_number;  // report, work for the table, work for the chart
     std::int32_t want;
@@ -406,17 +405,17 @@ TEST_F(TransferReportTest, EachFailingOpenKeepsWhatWasWrittenBeforeIt) {
       {2, KAVMIR_RESULT_WORK_FILE_NOT_OPENED, head},
       {3, KAVMIR_RESULT_WORK_FILE_NOT_OPENED, table},
       {0, KAVMIR_RESULT_DONE,
-       table +
-           CrLf(std::vector<std::string>{
-                     Spaces(11) + "2:5020/1" + Spaces(5), ""} +
-                 NetmailOutTicsInBars(1) + BandFoot(1) +
-                 std::vector<std::string>{kLegend})},
+       table + CrLf(std::vector<std::string>{
+                        Spaces(11) + "2:5020/1" + Spaces(5), ""} +
+                    NetmailOutTicsInBars(1) + BandFoot(1) +
+                    std::vector<std::string>{kLegend})},
   };
   for (const Case& c : cases) {
     CallFolder folder(NetmailOutTicsIn("2:5020/1"));
     FakePlatform platform;
     platform.FailNthOpen(c.fail_open_number);
-    std::uint8_t switches[KAVMIR_TRANSFER_SWITCH_COUNT] = {1, 0, 0, 1, 1, 1, 1, 1};
+    std::uint8_t switches[KAVMIR_TRANSFER_SWITCH_COUNT] = {1, 0, 0, 1,
+                                                           1, 1, 1, 1};
     EXPECT_EQ(MakeTransferTable(folder.request(), switches), c.want)
         << c.fail_open_number;
     EXPECT_EQ(platform.open_files(), 0) << c.fail_open_number;

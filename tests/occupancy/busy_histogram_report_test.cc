@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "reports/occupancy/busy_histogram.h"
 #include "report_call.h"
+#include "reports/occupancy/busy_histogram.h"
 #include "test_support.h"
 #include "work_files.h"
 
 namespace kavmir {
 namespace {
 
+using kavmir_test::CallFolder;
 using kavmir_test::Cp;
 using kavmir_test::FakePlatform;
+using kavmir_test::kOldReport;
 using kavmir_test::Rep;
 using kavmir_test::Spaces;
-using kavmir_test::CallFolder;
-using kavmir_test::kOldReport;
 using kavmir_test::TempDir;
 
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
@@ -132,7 +132,6 @@ const Expected kFirstDialUpChart = {
 
 class BusyHistogramTest : public ::testing::Test {
  protected:
-
   std::int32_t Run(const std::string& work, std::int32_t start_hour,
                    std::int32_t hour_count, const char* report = "report.txt") {
     folder_.WriteWork(work);
@@ -185,7 +184,8 @@ TEST_F(BusyHistogramTest, TwoHourModeBarsSpanTheAxis) {
   // HourCount 24: 12 two-hour steps of 4 characters; 15-minute columns,
   // two to a character. A TCP/IP session over the whole day fills every
   // column but the last, which has 14 busy minutes of 15: 11 rows.
-  EXPECT_EQ(Run(SessionFile({{kTcpIp, "00:00", "23:59"}}), 0, 24), KAVMIR_RESULT_DONE);
+  EXPECT_EQ(Run(SessionFile({{kTcpIp, "00:00", "23:59"}}), 0, 24),
+            KAVMIR_RESULT_DONE);
   std::vector<std::string> bars = SameBars(Rep("█", 48));
   bars[0] = Rep("█", 47) + "▌";
   EXPECT_EQ(
@@ -236,23 +236,28 @@ TEST_F(BusyHistogramTest, OddPeriodsAndStampsFinishWithAWholeChart) {
 
 TEST_F(BusyHistogramTest, MissingReportIsCreated) {
   EXPECT_EQ(Run("", 23, 7, "new.txt"), KAVMIR_RESULT_DONE);
-  EXPECT_EQ(folder_.dir().Read("new.txt").value_or("<missing>"), Chart(kEmpty23For7));
+  EXPECT_EQ(folder_.dir().Read("new.txt").value_or("<missing>"),
+            Chart(kEmpty23For7));
 }
 
 TEST_F(BusyHistogramTest, ReportThatCanNeitherBeOpenedNorCreatedGives48) {
   platform_.FailEvery(kavmir_test::Op::kCreate);
-  EXPECT_EQ(Run(SessionFile(kFirstDialUp), 10, 1, "missing.txt"), KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_EQ(Run(SessionFile(kFirstDialUp), 10, 1, "missing.txt"),
+            KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_FALSE(folder_.dir().Exists("missing.txt"));
   EXPECT_EQ(platform_.open_files(), 0);
 }
 
 TEST_F(BusyHistogramTest, MissingWorkFileGives96AndLeavesTheReport) {
-  ReportRequest request = kavmir_test::Request(folder_.dir(), "none.txt", "report.txt");
-  EXPECT_EQ(MakeBusyHistogram(request, BusyPeriod{10, 1}), KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
+  ReportRequest request =
+      kavmir_test::Request(folder_.dir(), "none.txt", "report.txt");
+  EXPECT_EQ(MakeBusyHistogram(request, BusyPeriod{10, 1}),
+            KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
   EXPECT_EQ(folder_.dir().Read("report.txt").value(), kOldReport);
 
   request = kavmir_test::Request(folder_.dir(), "none.txt", "missing.txt");
-  EXPECT_EQ(MakeBusyHistogram(request, BusyPeriod{10, 1}), KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
+  EXPECT_EQ(MakeBusyHistogram(request, BusyPeriod{10, 1}),
+            KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
   EXPECT_FALSE(folder_.dir().Exists("missing.txt"));
   EXPECT_EQ(platform_.open_files(), 0);
 }
@@ -307,7 +312,8 @@ TEST(BusyHistogramExportTest, ChartAndMissingWorkFile) {
             "old\r\n" + Chart(kFirstDialUpChart));
 
   ReportRequest no_work = kavmir_test::Request(dir, "none.txt", "report.txt");
-  EXPECT_EQ(api.MakeBusyHistogram(&no_work, &period), KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
+  EXPECT_EQ(api.MakeBusyHistogram(&no_work, &period),
+            KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
   EXPECT_EQ(dir.Read("report.txt").value(),
             "old\r\n" + Chart(kFirstDialUpChart));
 }

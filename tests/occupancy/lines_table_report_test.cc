@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "reports/occupancy/lines_table.h"
 #include "report_call.h"
+#include "reports/occupancy/lines_table.h"
 #include "test_support.h"
 
 namespace kavmir {
 namespace {
 
+using kavmir_test::CallFolder;
 using kavmir_test::Cp;
 using kavmir_test::FakePlatform;
+using kavmir_test::kOldReport;
 using kavmir_test::Rep;
 using kavmir_test::Spaces;
-using kavmir_test::CallFolder;
-using kavmir_test::kOldReport;
 using kavmir_test::TempDir;
 
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
@@ -189,9 +189,11 @@ TEST_F(LinesTableTest, DaysBackAtTheEndsOfTheRangeFinishQuickly) {
 }
 
 TEST_F(LinesTableTest, MissingReportGives48AndIsNotCreated) {
-  ReportRequest request = kavmir_test::Request(folder_.dir(), "unused", "missing.txt");
+  ReportRequest request =
+      kavmir_test::Request(folder_.dir(), "unused", "missing.txt");
   std::vector<LineRecord> one = {Line("Modem", 0, "0", "1")};
-  EXPECT_EQ(MakeLinesTable(request, one.data(), 1), KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_EQ(MakeLinesTable(request, one.data(), 1),
+            KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_FALSE(folder_.dir().Exists("missing.txt"));
   EXPECT_EQ(platform_.open_files(), 0);
 }
@@ -211,7 +213,8 @@ TEST(LinesTableExportTest, FrameOnlyAndMissingReport) {
 
   const std::int32_t one = 1;
   ReportRequest missing = kavmir_test::Request(dir, "unused", "missing.txt");
-  EXPECT_EQ(api.MakeLinesTable(&missing, &record, &one), KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_EQ(api.MakeLinesTable(&missing, &record, &one),
+            KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_FALSE(dir.Exists("missing.txt"));
 }
 

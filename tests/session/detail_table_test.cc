@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <optional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +24,12 @@ namespace {
 using kavmir_test::Api;
 using kavmir_test::At;
 using kavmir_test::CrLf;
+using kavmir_test::Library;
 using kavmir_test::Outcome;
 using kavmir_test::Session;
 using kavmir_test::SessionFile;
 using kavmir_test::SessionWorkFile;
-using kavmir_test::Library;
 using kavmir_test::Spaces;
-
 
 // --- Work files --------------------------------------------------------------
 
@@ -99,8 +98,9 @@ std::array<Variant, 3> Variants() {
 Outcome Call(Api::TableFn fn, std::string_view work, Switches switches,
              int32_t line_kind = 0) {
   Outcome out = kavmir_test::CallExport(
-      fn, std::string(work), std::vector<uint8_t>(switches.begin(), switches.end()),
-      std::string(), line_kind);
+      fn, std::string(work),
+      std::vector<uint8_t>(switches.begin(), switches.end()), std::string(),
+      line_kind);
   EXPECT_EQ(out.report.find_first_of("\xE0\x8D"), std::string::npos)
       << "a Cyrillic er or capital en in the report";
   return out;
@@ -126,9 +126,9 @@ void ExpectTables(const std::vector<VariantTable>& tables,
                   const std::vector<Session>& sessions, Switches switches,
                   int32_t line_kind = 0) {
   for (const VariantTable& table : tables) {
-    Outcome out = Call(table.variant.fn,
-                       WorkOf(sessions, table.variant.numbered), switches,
-                       line_kind);
+    Outcome out =
+        Call(table.variant.fn, WorkOf(sessions, table.variant.numbered),
+             switches, line_kind);
     EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << table.variant.name;
     EXPECT_EQ(out.report, CrLf(table.lines)) << table.variant.name;
   }
@@ -198,10 +198,8 @@ TEST(DetailTableTest, AllColumnsOn) {
       if (bbs_rows) rows.push_back(c.bbs_row);
       Outcome out = Call(c.variant.fn, work, switches);
       EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.variant.name;
-      EXPECT_EQ(out.report,
-                CrLf(Join({c.head, rows, {c.closing}, c.legend})))
-          << c.variant.name << (bbs_rows ? " with" : " without")
-          << " BBS rows";
+      EXPECT_EQ(out.report, CrLf(Join({c.head, rows, {c.closing}, c.legend})))
+          << c.variant.name << (bbs_rows ? " with" : " without") << " BBS rows";
     }
   }
 }
@@ -213,16 +211,12 @@ TEST(DetailTableTest, OnlyTheAddressColumn) {
   ExpectTables(
       {
           {v[0],
-           {At(31, "╔════════════════╗"),
-            At(31, "║  FTN Адpесс    ║"),
-            At(31, "╟────────────────╢"),
-            At(31, "║2:5020/1        ║"),
+           {At(31, "╔════════════════╗"), At(31, "║  FTN Адpесс    ║"),
+            At(31, "╟────────────────╢"), At(31, "║2:5020/1        ║"),
             At(31, "╚════════════════╝")}},
           {v[1],
-           {At(29, "╔═══╤════════════════╗"),
-            At(29, "║ # │  FTN Адpес     ║"),
-            At(29, "╟───┼────────────────╢"),
-            At(29, "║  2│2:5020/1        ║"),
+           {At(29, "╔═══╤════════════════╗"), At(29, "║ # │  FTN Адpес     ║"),
+            At(29, "╟───┼────────────────╢"), At(29, "║  2│2:5020/1        ║"),
             At(29, "╚═══╧════════════════╝")}},
           {v[2],
            {At(28, "╔═══╤══════════════════╗"),
@@ -244,26 +238,14 @@ TEST(DetailTableTest, EverySwitchOff) {
   ExpectTables(
       {
           {v[0],
-           {At(40, "╔"),
-            At(40, "║"),
-            At(40, "╢"),
-            At(40, "║"),
-            At(40, "║"),
+           {At(40, "╔"), At(40, "║"), At(40, "╢"), At(40, "║"), At(40, "║"),
             At(40, "╝")}},
           {v[1],
-           {At(38, "╔═══╗"),
-            At(38, "║ # ║"),
-            At(38, "╟───╢"),
-            At(38, "║  2║"),
-            At(37, "║1234║"),
-            At(38, "╚═══╝")}},
+           {At(38, "╔═══╗"), At(38, "║ # ║"), At(38, "╟───╢"), At(38, "║  2║"),
+            At(37, "║1234║"), At(38, "╚═══╝")}},
           {v[2],
-           {At(38, "╔═══╗"),
-            At(38, "║ # ║"),
-            At(38, "╟───╢"),
-            At(38, "║  2║"),
-            At(37, "║1234║"),
-            At(38, "╚═══╝")}},
+           {At(38, "╔═══╗"), At(38, "║ # ║"), At(38, "╟───╢"), At(38, "║  2║"),
+            At(37, "║1234║"), At(38, "╚═══╝")}},
       },
       {Ordinary(), BbsCall(), wide}, On({}), KAVMIR_LINE_KIND_TCPIP);
 }
@@ -272,15 +254,10 @@ TEST(DetailTableTest, EverySwitchOff) {
 // work file gives the head and the closing row.
 TEST(DetailTableTest, Legends) {
   const std::array<Variant, 3> v = Variants();
-  const std::vector<std::string> single = {
-      At(38, "╔═══╗"),
-      At(38, "║ 1 ║"),
-      At(38, "╟───╢"),
-      At(38, "╚═══╝")};
+  const std::vector<std::string> single = {At(38, "╔═══╗"), At(38, "║ 1 ║"),
+                                           At(38, "╟───╢"), At(38, "╚═══╝")};
   const std::vector<std::string> numbered = {
-      At(36, "╔═══╤═══╗"),
-      At(36, "║ 1 │ # ║"),
-      At(36, "╟───┼───╢"),
+      At(36, "╔═══╤═══╗"), At(36, "║ 1 │ # ║"), At(36, "╟───┼───╢"),
       At(36, "╚═══╧═══╝")};
   struct Case {
     Variant variant;
@@ -288,23 +265,33 @@ TEST(DetailTableTest, Legends) {
     std::vector<std::string> table;
     std::vector<std::string> legend;
   } cases[] = {
-      {v[0], 0, single,
+      {v[0],
+       0,
+       single,
        {kLegendHeader, kKeyStatus, kKeyIncomingCall, kKeyBbs, kKeyAborted}},
-      {v[0], KAVMIR_LINE_KIND_TCPIP, single,
+      {v[0],
+       KAVMIR_LINE_KIND_TCPIP,
+       single,
        {kLegendHeader, kKeyStatus, kKeyIncomingCall, kKeyBbs, kKeyAborted,
         kKeyTcpIp}},
-      {v[1], 0, numbered,
+      {v[1],
+       0,
+       numbered,
        {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingCall, kKeyBbs,
         kKeyAborted}},
-      {v[1], KAVMIR_LINE_KIND_TCPIP, numbered,
+      {v[1],
+       KAVMIR_LINE_KIND_TCPIP,
+       numbered,
        {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingCall, kKeyBbs,
         kKeyAborted, kKeyTcpIp}},
-      {v[2], 0, numbered,
-       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession,
-        kKeyAborted}},
-      {v[2], KAVMIR_LINE_KIND_TCPIP, numbered,
-       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession,
-        kKeyAborted}},
+      {v[2],
+       0,
+       numbered,
+       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession, kKeyAborted}},
+      {v[2],
+       KAVMIR_LINE_KIND_TCPIP,
+       numbered,
+       {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession, kKeyAborted}},
   };
   for (const Case& c : cases) {
     Outcome out = Call(c.variant.fn, "", On({9}), c.line_kind);
@@ -354,22 +341,14 @@ TEST(DetailTableTest, CpsZero) {
   ExpectTables(
       {
           {v[0],
-           {At(36, "╔═════╗"),
-            At(36, "║ CPS ║"),
-            At(36, "╟─────╢"),
-            At(36, "║ n/a ║"),
-            At(36, "╚═════╝")}},
+           {At(36, "╔═════╗"), At(36, "║ CPS ║"), At(36, "╟─────╢"),
+            At(36, "║ n/a ║"), At(36, "╚═════╝")}},
           {v[1],
-           {At(34, "╔═══╤═════╗"),
-            At(34, "║ # │ CPS ║"),
-            At(34, "╟───┼─────╢"),
-            At(34, "║  2│ n/a ║"),
-            At(34, "╚═══╧═════╝")}},
+           {At(34, "╔═══╤═════╗"), At(34, "║ # │ CPS ║"), At(34, "╟───┼─────╢"),
+            At(34, "║  2│ n/a ║"), At(34, "╚═══╧═════╝")}},
           {v[2],
-           {At(32, "╔═══╤═════════╗"),
-            At(32, "║ # │   CPS   ║"),
-            At(32, "╟───┼─────────╢"),
-            At(32, "║  2│      n/a║"),
+           {At(32, "╔═══╤═════════╗"), At(32, "║ # │   CPS   ║"),
+            At(32, "╟───┼─────────╢"), At(32, "║  2│      n/a║"),
             At(32, "╚═══╧═════════╝")}},
       },
       {session}, On({4}));
@@ -388,7 +367,7 @@ TEST(DetailTableTest, ByteCells) {
   wrapping.sent = "2147483647";
   wrapping.received = "1";
   Outcome out = Call(Library().MakeDetailTable,
-                    WorkOf({small, large, wrapping}, false), On({1, 2, 3}));
+                     WorkOf({small, large, wrapping}, false), On({1, 2, 3}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, CrLf({
                             At(29, "╔══════╤══════╤══════╗"),
@@ -425,10 +404,8 @@ TEST(DetailTableTest, DurationOverMidnight) {
   session.end = "14/12/26 xx 00:10 and more";
   const std::array<Variant, 3> v = Variants();
   const std::vector<std::string> numbered = {
-      At(28, "╔═══╤═════╤═════╤═══════╗"),
-      At(28, "║ # │Hачал│Конец│ Всего ║"),
-      At(28, "╟───┼─────┼─────┼───────╢"),
-      At(28, "║  2│23:50│00:10│ 00:20 ║"),
+      At(28, "╔═══╤═════╤═════╤═══════╗"), At(28, "║ # │Hачал│Конец│ Всего ║"),
+      At(28, "╟───┼─────┼─────┼───────╢"), At(28, "║  2│23:50│00:10│ 00:20 ║"),
       At(28, "╚═══╧═════╧═════╧═══════╝")};
   ExpectTables(
       {
@@ -470,21 +447,26 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
       {"record cut short",
        CrLf({"272", "2:5020/1", "", "", "", "", "33600", "1001"}),
        {At(24, "║2:5020/1        │ 1.0K │   0b ║")}},
-      {"malformed integer", WorkOf({malformed, Ordinary()}, false),
+      {"malformed integer",
+       WorkOf({malformed, Ordinary()}, false),
        {At(24, "║2:5020/1        │   0b │ 999b ║"), ordinary_row}},
       {"0x1A between records",
        WorkOf({Ordinary()}, false) + "\x1A" + WorkOf({Ordinary()}, false),
        {ordinary_row}},
-      {"0x1A inside a record", "272\r\n2:50\x1A" "20/1\r\n",
+      {"0x1A inside a record",
+       "272\r\n2:50\x1A"
+       "20/1\r\n",
        {At(24, "║2:50            │   0b │   0b ║")}},
       // The flags' line end runs to the end of the file: one row of flags
       // and nothing else.
-      {"LF line ends", WorkOf({Ordinary(), Ordinary()}, false, "\n"),
+      {"LF line ends",
+       WorkOf({Ordinary(), Ordinary()}, false, "\n"),
        {At(24, "║                │   0b │   0b ║")}},
       // The first 255 bytes of the line are the address; the row is cut at
       // 255 characters and still ends in its edge. The next record is read
       // in step.
-      {"overlong line", WorkOf({overlong, Ordinary()}, false),
+      {"overlong line",
+       WorkOf({overlong, Ordinary()}, false),
        {"║" + std::string(253, 'a') + "║", ordinary_row}},
   };
   for (const Case& c : cases) {
@@ -515,9 +497,9 @@ TEST(DetailTableTest, MissingWorkFile) {
   const std::string old_report = "old line\r\n\x1A";
   const Switches switches = AllOn();
   for (const Variant& variant : Variants()) {
-    const Outcome out = kavmir_test::CallExport(
-        variant.fn, std::nullopt, {switches.begin(), switches.end()},
-        old_report);
+    const Outcome out =
+        kavmir_test::CallExport(variant.fn, std::nullopt,
+                                {switches.begin(), switches.end()}, old_report);
     EXPECT_EQ(out.result, KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << variant.name;
     EXPECT_EQ(out.report, old_report) << variant.name;
   }

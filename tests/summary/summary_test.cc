@@ -23,7 +23,6 @@ using kavmir_test::Library;
 using kavmir_test::Rep;
 using kavmir_test::Spaces;
 
-
 constexpr int32_t kAborted = 0x10;
 constexpr int32_t kIncoming = 0x100;
 constexpr int32_t kBbs = 0x1000;
@@ -126,8 +125,7 @@ class SummaryTest : public ::testing::Test {
   // that holds one old line, and returns what the call appended.
   std::string Run(const std::vector<Session>& sessions, Switches& switches,
                   int32_t line_kind = 0, bool tcpip_form = false) {
-    CallFolder folder(WorkFileOf(sessions), kavmir_test::kOldReport,
-                      line_kind);
+    CallFolder folder(WorkFileOf(sessions), kavmir_test::kOldReport, line_kind);
     auto fn =
         tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
     EXPECT_NE(fn, nullptr);
@@ -275,9 +273,9 @@ TEST_F(SummaryTest, OutgoingBarIsPresentForSessionsNeitherIncomingNorAborted) {
     // clang-format on
     Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
     // 30 of 720 minutes: 1.67 blocks, 4.17 %.
-    Add(&want, {kAxis, "        Общая загpузка │" + Rep("█", 2) + "   4.17%",
-                "      Исходящих сессий │" + c.outgoing_bar, kScale,
-                kScaleCaption});
+    Add(&want,
+        {kAxis, "        Общая загpузка │" + Rep("█", 2) + "   4.17%",
+         "      Исходящих сессий │" + c.outgoing_bar, kScale, kScaleCaption});
     EXPECT_EQ(Run(sessions, switches), CrLf(want)) << c.what;
   }
 }
@@ -317,8 +315,8 @@ TEST_F(SummaryTest, PeriodOfTheWholeLineBar) {
        "        Общая загpузка │" + Rep("█", 20) + "  50.00%"},
       {"difference form past midnight: 18 hours", 0, false, "06", "",
        "        Общая загpузка │" + Rep("█", 27) + "  66.67%"},
-      {"joined form on TCP/IP lines: 6 hours", KAVMIR_LINE_KIND_TCPIP, false, "06", "",
-       "        Общая загpузка │" + Rep("█", 80) + " 200.00%"},
+      {"joined form on TCP/IP lines: 6 hours", KAVMIR_LINE_KIND_TCPIP, false,
+       "06", "", "        Общая загpузка │" + Rep("█", 80) + " 200.00%"},
       {"joined form on joined lines", KAVMIR_LINE_KIND_JOINED, false, "06", "",
        "        Общая загpузка │" + Rep("█", 80) + " 200.00%"},
       {"the TCP/IP form always joins", 0, true, "06", "",
@@ -510,10 +508,14 @@ TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
     int32_t result;
     uint8_t switch12;
   } cases[] = {
-      {false, 0, true, kDone, 1},        {false, 0, false, kNoWork, 1},
-      {false, KAVMIR_LINE_KIND_JOINED, true, kDone, 0},  {false, KAVMIR_LINE_KIND_TCPIP, true, kDone, 0},
-      {false, KAVMIR_LINE_KIND_TCPIP, false, kNoWork, 0}, {true, 0, true, kDone, 0},
-      {true, 0, false, kNoWork, 0},      {true, KAVMIR_LINE_KIND_JOINED, true, kDone, 0},
+      {false, 0, true, kDone, 1},
+      {false, 0, false, kNoWork, 1},
+      {false, KAVMIR_LINE_KIND_JOINED, true, kDone, 0},
+      {false, KAVMIR_LINE_KIND_TCPIP, true, kDone, 0},
+      {false, KAVMIR_LINE_KIND_TCPIP, false, kNoWork, 0},
+      {true, 0, true, kDone, 0},
+      {true, 0, false, kNoWork, 0},
+      {true, KAVMIR_LINE_KIND_JOINED, true, kDone, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -522,9 +524,9 @@ TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
     Switches switches({0, 12}, "08", "20", "28800");
     switches[200] = 0xEE;  // somewhere inside the nominal speed's field
     Switches before = switches;
-    CallFolder folder(c.work_exists ? std::optional<std::string>("")
-                                    : std::nullopt,
-                      kavmir_test::kOldReport, c.line_kind);
+    CallFolder folder(
+        c.work_exists ? std::optional<std::string>("") : std::nullopt,
+        kavmir_test::kOldReport, c.line_kind);
     auto fn =
         c.tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
     ASSERT_NE(fn, nullptr);

@@ -52,8 +52,7 @@ class ForwardingPlatform : public kavmir::platform::Platform {
                 std::size_t* got) override {
     return next_->Read(file, buffer, size, got);
   }
-  IoResult Write(NativeFile file, const void* data,
-                 std::size_t size) override {
+  IoResult Write(NativeFile file, const void* data, std::size_t size) override {
     return next_->Write(file, data, size);
   }
   IoResult FileSize(NativeFile file, std::int64_t* size) override {
@@ -92,8 +91,9 @@ inline constexpr std::size_t kOpCount = 9;
 
 inline std::string_view OpName(Op op) {
   constexpr std::string_view kNames[kOpCount] = {
-      "open-for-read", "open-for-append", "create", "read",  "write",
-      "file-size",     "seek",            "truncate", "close"};
+      "open-for-read", "open-for-append", "create",
+      "read",          "write",           "file-size",
+      "seek",          "truncate",        "close"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -138,8 +138,7 @@ class FakePlatform final : public ForwardingPlatform {
     if (Fails(Op::kRead)) return Failure(Op::kRead);
     return next()->Read(file, buffer, size, got);
   }
-  IoResult Write(NativeFile file, const void* data,
-                 std::size_t size) override {
+  IoResult Write(NativeFile file, const void* data, std::size_t size) override {
     if (Fails(Op::kWrite)) return Failure(Op::kWrite);
     return next()->Write(file, data, size);
   }

@@ -91,9 +91,9 @@ long ProcessId() {
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
-  fs::path path = fs::temp_directory_path() /
-                  ("kavmir_" + std::to_string(ProcessId()) + "_" +
-                   std::to_string(counter++));
+  fs::path path =
+      fs::temp_directory_path() / ("kavmir_" + std::to_string(ProcessId()) +
+                                   "_" + std::to_string(counter++));
   fs::remove_all(path);
   fs::create_directories(path);
   dir_ = path.string();
@@ -154,7 +154,9 @@ void* Symbol(Handle h, const char* name) {
 }
 #else
 using Handle = void*;
-Handle OpenLibrary() { return ::dlopen(KAVMIR_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL); }
+Handle OpenLibrary() {
+  return ::dlopen(KAVMIR_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+}
 void* Symbol(Handle h, const char* name) { return ::dlsym(h, name); }
 #endif
 

@@ -98,9 +98,10 @@ std::int32_t MakeExtendedTable(const ReportRequest& request,
   WriteTableHead(files.report(), frame);
   while (!files.work().AtEndOfData()) {
     const LinkRecord record = ReadLinkRecord(files.work());
-    WriteCentred(files.report(), shown.Row([&](const Column& column) {
-                                   return Cell(column, record);
-                                 }).view());
+    WriteCentred(
+        files.report(),
+        shown.Row([&](const Column& column) { return Cell(column, record); })
+            .view());
   }
   WriteCentred(files.report(), frame.closing_row.view());
   return files.Finish();

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/short_text.h"
 #include "frame/call_files.h"
 #include "frame/switches.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/links/link_record.h"
-#include "base/short_text.h"
 
 namespace kavmir {
 namespace {
@@ -79,6 +79,8 @@ ShortText AxisLine() {
 std::int32_t TrafficBarLength(std::int32_t traffic,
                               std::int32_t total_traffic) {
   if (total_traffic == 0) total_traffic = 1;
+  // Floating-point order: traffic / total x 100, rounded; then x 28 / 100,
+  // rounded. Other orders round some shares differently.
   std::int32_t share =
       RoundHalfEven(static_cast<double>(traffic) /
                     static_cast<double>(total_traffic) * 100.0);
@@ -88,6 +90,9 @@ std::int32_t TrafficBarLength(std::int32_t traffic,
 
 // Time bar: rounded once. REQUIRES: total_minutes != 0.
 std::int32_t TimeBarLength(std::int32_t minutes, std::int32_t total_minutes) {
+  // Floating-point order: t / T x 2800 / 100, in this order: 9 of 56
+  // minutes is 4.500000000000001 blocks this way, and 4.5 (4 blocks) by
+  // others.
   return RoundHalfEven(static_cast<double>(minutes) /
                        static_cast<double>(total_minutes) *
                        static_cast<double>(kBarField * 100) / 100.0);

@@ -11,8 +11,8 @@
 namespace kavmir {
 namespace {
 
-using kavmir_test::TempDir;
 using kavmir_test::CrLf;
+using kavmir_test::TempDir;
 
 std::vector<LinkRecord> ReadAll(std::string_view bytes) {
   TempDir dir;
@@ -27,11 +27,35 @@ std::vector<LinkRecord> ReadAll(std::string_view bytes) {
 TEST(LinkRecordTest, ReadsAllThirteenLinesInOrder) {
   // Every line holds a different value, so a shifted line shows.
   std::vector<LinkRecord> records = ReadAll(CrLf({
-      "1", "2:5020/1", "2:5020/1 2:5020/2", "Station", "Sysop", "Mailer",
-      "line 7", "8008", "9009", "10", "11:11", "line 12", "13",
+      "1",
+      "2:5020/1",
+      "2:5020/1 2:5020/2",
+      "Station",
+      "Sysop",
+      "Mailer",
+      "line 7",
+      "8008",
+      "9009",
+      "10",
+      "11:11",
+      "line 12",
+      "13",
       // The second record, with texts that look like numbers.
-      "-1", "2:5020/3", "", "42", "", "7", "", "-8", "9", "0", "01:02:03",
-      "99", "1000", "", "  ",
+      "-1",
+      "2:5020/3",
+      "",
+      "42",
+      "",
+      "7",
+      "",
+      "-8",
+      "9",
+      "0",
+      "01:02:03",
+      "99",
+      "1000",
+      "",
+      "  ",
   }));
   ASSERT_EQ(records.size(), 2u);
   const LinkRecord& a = records[0];

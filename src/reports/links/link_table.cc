@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/short_text.h"
 #include "frame/call_files.h"
 #include "frame/switches.h"
 #include "page/column_table.h"
@@ -10,7 +11,6 @@
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/links/link_record.h"
-#include "base/short_text.h"
 
 namespace kavmir {
 namespace {
@@ -83,6 +83,7 @@ ShortText TimeCell(const ShortText& time_on_line) {
 // The link's minutes as a percentage of all links' minutes, "100.00%".
 // REQUIRES: total_minutes != 0.
 ShortText ShareCell(std::int32_t minutes, std::int32_t total_minutes) {
+  // Floating-point order: t / T x 100.
   double share =
       static_cast<double>(minutes) / static_cast<double>(total_minutes) * 100.0;
   ShortText cell = FormatFixed(share, kShareWidth, kShareDecimals);
@@ -156,9 +157,12 @@ std::int32_t MakeLinkTable(const ReportRequest& request,
   }
   while (!files.work().AtEndOfData()) {
     const LinkRecord record = ReadLinkRecord(files.work());
-    WriteCentred(files.report(), shown.Row([&](const Column& column) {
-                                   return Cell(column, record, total_minutes);
-                                 }).view());
+    WriteCentred(files.report(), shown
+                                     .Row([&](const Column& column) {
+                                       return Cell(column, record,
+                                                   total_minutes);
+                                     })
+                                     .view());
   }
   WriteCentred(files.report(), frame.closing_row.view());
   return files.Finish();

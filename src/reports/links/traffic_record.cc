@@ -9,8 +9,10 @@ TrafficRecord ReadTrafficRecord(TextFile& file) {
     record.received[kind] = ReadIntegerField(file);
     record.sent[kind] = ReadIntegerField(file);
   }
-  for (MailKind kind : kMailKinds) record.items_first[kind] = ReadIntegerField(file);
-  for (MailKind kind : kMailKinds) record.items_second[kind] = ReadIntegerField(file);
+  for (MailKind kind : kMailKinds)
+    record.items_first[kind] = ReadIntegerField(file);
+  for (MailKind kind : kMailKinds)
+    record.items_second[kind] = ReadIntegerField(file);
   return record;
 }
 

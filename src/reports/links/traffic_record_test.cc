@@ -9,8 +9,8 @@
 namespace kavmir {
 namespace {
 
-using kavmir_test::TempDir;
 using kavmir_test::CrLf;
+using kavmir_test::TempDir;
 
 struct ReadResult {
   std::vector<TrafficRecord> records;
@@ -33,11 +33,39 @@ ReadResult ReadAll(std::string_view bytes) {
 TEST(TrafficRecordTest, ReadsEveryLineIntoItsField) {
   ReadResult result = ReadAll(CrLf({
       "2:5020/1 whole line",
-      "2", "3", "4", "5", "6", "7", "8", "9",          // received, sent
-      "10", "11", "12", "13", "14", "15", "16", "17",  // items
+      "2",
+      "3",
+      "4",
+      "5",
+      "6",
+      "7",
+      "8",
+      "9",  // received, sent
+      "10",
+      "11",
+      "12",
+      "13",
+      "14",
+      "15",
+      "16",
+      "17",  // items
       "3:3/3",
-      "-1", "0", "0", "0", "0", "0", "0", "0",
-      "0", "0", "0", "0", "0", "0", "0", "2147483647",
+      "-1",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "0",
+      "2147483647",
   }));
   ASSERT_EQ(result.records.size(), 2u);
   const TrafficRecord& a = result.records[0];
@@ -55,18 +83,17 @@ TEST(TrafficRecordTest, ReadsEveryLineIntoItsField) {
 
 TEST(TrafficRecordTest, MalformedIntegerIsLeftPendingAndReadingGoesOn) {
   ReadResult result = ReadAll(CrLf({
-      "1:1/1", "1", "2", "3", "4x", "5", "6", "7", "8",
-      "9", "10", "11", "12", "13", "14", "15", "16",
-      "2:2/2", "1", "1", "1", "1", "1", "1", "1", "1",
-      "1", "1", "1", "1", "1", "1", "1", "1",
+      "1:1/1", "1",  "2",  "3",  "4x", "5",     "6", "7", "8", "9", "10", "11",
+      "12",    "13", "14", "15", "16", "2:2/2", "1", "1", "1", "1", "1",  "1",
+      "1",     "1",  "1",  "1",  "1",  "1",     "1", "1", "1", "1",
   }));
   ASSERT_EQ(result.records.size(), 2u);
   EXPECT_EQ(result.records[0].received[MailKind::kEchomail], 3);
-  EXPECT_EQ(result.records[0].sent[MailKind::kEchomail], 0);  // the malformed "4x"
+  EXPECT_EQ(result.records[0].sent[MailKind::kEchomail],
+            0);  // the malformed "4x"
   EXPECT_EQ(result.records[0].received[MailKind::kFiles], 5);
   EXPECT_EQ(result.records[1].address.view(), "2:2/2");
-  EXPECT_EQ(result.pending,
-            (std::vector<std::int32_t>{kMalformedInteger, 0}));
+  EXPECT_EQ(result.pending, (std::vector<std::int32_t>{kMalformedInteger, 0}));
 }
 
 TEST(TrafficRecordTest, ARecordCutShortReadsZerosAndThenAnEmptyAddress) {

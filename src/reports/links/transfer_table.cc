@@ -48,8 +48,8 @@ struct Group {
 constexpr Group kGroups[] = {
     {KAVMIR_TRANSFER_NETMAIL, "       Hетмейл     "_cp866, MailKind::kNetmail,
      MailKind::kNetmail},
-    {KAVMIR_TRANSFER_ECHOMAIL, "      Эхомейл      "_cp866,
-     MailKind::kEchomail, MailKind::kEchomail},
+    {KAVMIR_TRANSFER_ECHOMAIL, "      Эхомейл      "_cp866, MailKind::kEchomail,
+     MailKind::kEchomail},
     {KAVMIR_TRANSFER_FILES, "    Файлы и TIC`и  "_cp866, MailKind::kFiles,
      MailKind::kTics},
 };
@@ -181,8 +181,8 @@ ShortText BuildTableRow(const TrafficRecord& record, const TableParts& parts) {
     std::int32_t received = 0;
     for (MailKind kind : kMailKinds) {
       if (kind < kGroups[g].first_kind || kind > kGroups[g].last_kind) continue;
-      items = WrapAdd(items, WrapAdd(record.items_first[kind],
-                                     record.items_second[kind]));
+      items = WrapAdd(
+          items, WrapAdd(record.items_first[kind], record.items_second[kind]));
       sent = WrapAdd(sent, record.sent[kind]);
       received = WrapAdd(received, record.received[kind]);
     }
@@ -202,6 +202,7 @@ PerMailKind Shares(const PerMailKind& parts) {
   if (total == 0) total = 1;
   PerMailKind shares;
   for (MailKind kind : kMailKinds) {
+    // Floating-point order: part / total x 100, then rounded.
     shares[kind] = RoundHalfEven(static_cast<double>(parts[kind]) /
                                  static_cast<double>(total) * 100.0);
   }
@@ -239,7 +240,8 @@ class Band {
       }
       lines_[r].Append(row.PadRight(kBlockWidth).view());
     }
-    lines_[kRuleRow].AppendRepeated(kSeparatorLine, kBlockRuleWidth)
+    lines_[kRuleRow]
+        .AppendRepeated(kSeparatorLine, kBlockRuleWidth)
         .Append(' ');
     lines_[kKindsRow].Append(kBlockKinds);
     lines_[kDirectionsRow].Append(kBlockDirections);

@@ -120,6 +120,8 @@ std::int32_t TickStepFor(std::int32_t unit_width) {
 // `width`: the share in percent rounded, then its twelfths rounded, both
 // halves to even.
 std::int32_t BarHeight(std::int32_t busy, std::int64_t width) {
+  // Floating-point order: busy / width x 100, rounded; then x 12 / 100,
+  // rounded.
   const std::int32_t share = RoundHalfEven(static_cast<double>(busy) /
                                            static_cast<double>(width) * 100.0);
   const std::int32_t height =
@@ -130,6 +132,7 @@ std::int32_t BarHeight(std::int32_t busy, std::int64_t width) {
 // --- Lines -------------------------------------------------------------------
 
 ShortText OccupancyText(const BusyChart& chart) {
+  // Floating-point order: minutes / (H x 60) x 100.
   const double occupancy =
       static_cast<double>(ClockToMinutes(chart.online_total.view())) /
       static_cast<double>(chart.layout.hour_count * 60) * 100.0;
@@ -170,7 +173,8 @@ ShortText RowLabel(std::int32_t row, const BusyChart& chart) {
 ShortText BarLine(std::int32_t row, const BusyChart& chart) {
   ShortText line = RowLabel(row, chart);
   const auto& cells = chart.bar_grid[static_cast<std::size_t>(row - 1)];
-  for (std::size_t j = 0; j < static_cast<std::size_t>(BusyChart::kChartWidth); ++j) {
+  for (std::size_t j = 0; j < static_cast<std::size_t>(BusyChart::kChartWidth);
+       ++j) {
     const bool left = cells[2 * j] != 0;
     const bool right = cells[2 * j + 1] != 0;
     if (left && right) {
@@ -213,8 +217,8 @@ ShortText HourLabelLine(std::int32_t start_hour, const BusyLayout& layout) {
         WrapAdd(start_hour, layout.two_hour_mode ? 2 * step : step);
     if (hour >= 24 && wraps) hour -= 24;
     if (hour > 10) line.DropLast();
-    const auto column =
-        static_cast<std::size_t>(layout.unit_width * step + BusyChart::kLabelWidth - 1);
+    const auto column = static_cast<std::size_t>(layout.unit_width * step +
+                                                 BusyChart::kLabelWidth - 1);
     line.Insert(column, FormatInteger(hour, 0).view());
   }
   return line;
@@ -261,7 +265,8 @@ void MarkMinutes(BusyChart& chart, std::int64_t first, std::int64_t last,
                  std::uint8_t value) {
   if (last < first) return;
   const std::int64_t from = std::max<std::int64_t>(first, 0);
-  const std::int64_t to = std::min<std::int64_t>(last, BusyChart::kMinuteMapSize - 1);
+  const std::int64_t to =
+      std::min<std::int64_t>(last, BusyChart::kMinuteMapSize - 1);
   for (std::int64_t p = from; p <= to; ++p) {
     chart.minute_map[static_cast<std::size_t>(p)] = value;
   }
@@ -340,8 +345,8 @@ void BuildBusyBars(BusyChart& chart) {
   // Column c covers positions (c - 1) * width + 1 through c * width, so
   // position 0 is never counted. Columns past the 96th are dropped: with
   // the layouts used that cuts only the last 48 minutes of a 4-hour period.
-  for (std::size_t column = 0; column < static_cast<std::size_t>(BusyChart::kBarColumns);
-       ++column) {
+  for (std::size_t column = 0;
+       column < static_cast<std::size_t>(BusyChart::kBarColumns); ++column) {
     std::int32_t busy = 0;
     const std::int64_t last =
         std::min<std::int64_t>(position + width, BusyChart::kMinuteMapSize - 1);

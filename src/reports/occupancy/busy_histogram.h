@@ -23,8 +23,8 @@
 #include <array>
 #include <cstdint>
 
-#include "kavmir/kavmir.h"
 #include "base/short_text.h"
+#include "kavmir/kavmir.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {

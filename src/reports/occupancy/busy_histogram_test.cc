@@ -247,7 +247,9 @@ std::vector<int> Heights(const BusyChart& chart, int n) {
   std::vector<int> heights;
   for (std::size_t c = 0; c < static_cast<std::size_t>(n); ++c) {
     int h = 0;
-    while (h < BusyChart::kBarRows && chart.bar_grid[static_cast<std::size_t>(h)][c]) ++h;
+    while (h < BusyChart::kBarRows &&
+           chart.bar_grid[static_cast<std::size_t>(h)][c])
+      ++h;
     for (int r = h; r < BusyChart::kBarRows; ++r) {
       EXPECT_EQ(chart.bar_grid[static_cast<std::size_t>(r)][c], 0)
           << "column " << c + 1 << " has a gap";

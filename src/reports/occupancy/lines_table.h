@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "kavmir/kavmir.h"
 #include "base/short_text.h"
+#include "kavmir/kavmir.h"
 
 namespace kavmir {
 

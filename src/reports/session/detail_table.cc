@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/short_text.h"
 #include "frame/call_files.h"
 #include "frame/switches.h"
 #include "page/column_table.h"
@@ -20,7 +21,6 @@
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/session/session_record.h"
-#include "base/short_text.h"
 
 namespace kavmir {
 namespace {
@@ -36,10 +36,10 @@ enum class Cell {
   kBytesSent,   // byte counts, or " --" for a BBS call
   kBytesReceived,
   kBytesTotal,
-  kCps,         // rate, a stand-in for 0, or " --" for a BBS call
-  kStart,       // HH:MM of the stamps
+  kCps,    // rate, a stand-in for 0, or " --" for a BBS call
+  kStart,  // HH:MM of the stamps
   kEnd,
-  kDuration,    // end minus start, modulo 24 hours
+  kDuration,  // end minus start, modulo 24 hours
 };
 
 // How a cell's text is put into its column. A text longer than the column
@@ -54,7 +54,7 @@ enum class Fill {
 struct Column {
   Cell cell;
   std::optional<KavmirDetailSwitch> shown_by;  // none: always shown
-  std::string_view caption;  // exactly as wide as the column
+  std::string_view caption;                    // exactly as wide as the column
   Fill fill;
 };
 
@@ -89,13 +89,15 @@ constexpr std::string_view kSentCaption = "Посл. "_cp866;
 
 constexpr Column kSingleLineColumns[] = {
     {Cell::kStatus, KAVMIR_DETAIL_STATUS, kStatusCaption, Fill::kPadFront},
+    // Spelt so on purpose: "Адpесс" with a double "с" in this table only.
     {Cell::kAddress, KAVMIR_DETAIL_ADDRESS, "  FTN Адpесс    "_cp866,
      Fill::kPadEnd},
     {Cell::kSpeed, KAVMIR_DETAIL_DCE, kSpeedCaption, Fill::kPadEnd},
     {Cell::kBytesSent, KAVMIR_DETAIL_BYTES_SENT, " Посл."_cp866, Fill::kPadEnd},
     {Cell::kBytesReceived, KAVMIR_DETAIL_BYTES_RECEIVED, kReceivedCaption,
      Fill::kPadEnd},
-    {Cell::kBytesTotal, KAVMIR_DETAIL_BYTES_TOTAL, kTotalCaption, Fill::kPadEnd},
+    {Cell::kBytesTotal, KAVMIR_DETAIL_BYTES_TOTAL, kTotalCaption,
+     Fill::kPadEnd},
     {Cell::kCps, KAVMIR_DETAIL_CPS, kNarrowCpsCaption, Fill::kPadEnd},
     {Cell::kStart, KAVMIR_DETAIL_START, "Hачало "_cp866, Fill::kSpaced},
     {Cell::kEnd, KAVMIR_DETAIL_END, " Конец "_cp866, Fill::kSpaced},
@@ -111,7 +113,8 @@ constexpr Column kMultiLineColumns[] = {
     {Cell::kBytesSent, KAVMIR_DETAIL_BYTES_SENT, kSentCaption, Fill::kPadEnd},
     {Cell::kBytesReceived, KAVMIR_DETAIL_BYTES_RECEIVED, kReceivedCaption,
      Fill::kPadEnd},
-    {Cell::kBytesTotal, KAVMIR_DETAIL_BYTES_TOTAL, kTotalCaption, Fill::kPadEnd},
+    {Cell::kBytesTotal, KAVMIR_DETAIL_BYTES_TOTAL, kTotalCaption,
+     Fill::kPadEnd},
     {Cell::kCps, KAVMIR_DETAIL_CPS, kNarrowCpsCaption, Fill::kPadEnd},
     {Cell::kStart, KAVMIR_DETAIL_START, kShortStartCaption, Fill::kBare},
     {Cell::kEnd, KAVMIR_DETAIL_END, kShortEndCaption, Fill::kBare},
@@ -127,7 +130,8 @@ constexpr Column kTcpIpColumns[] = {
     {Cell::kBytesSent, KAVMIR_DETAIL_BYTES_SENT, kSentCaption, Fill::kPadEnd},
     {Cell::kBytesReceived, KAVMIR_DETAIL_BYTES_RECEIVED, kReceivedCaption,
      Fill::kPadEnd},
-    {Cell::kBytesTotal, KAVMIR_DETAIL_BYTES_TOTAL, kTotalCaption, Fill::kPadEnd},
+    {Cell::kBytesTotal, KAVMIR_DETAIL_BYTES_TOTAL, kTotalCaption,
+     Fill::kPadEnd},
     {Cell::kCps, KAVMIR_DETAIL_CPS, "   CPS   ", Fill::kPadFront},
     {Cell::kStart, KAVMIR_DETAIL_START, kShortStartCaption, Fill::kBare},
     {Cell::kEnd, KAVMIR_DETAIL_END, kShortEndCaption, Fill::kBare},
@@ -142,19 +146,12 @@ constexpr LegendEntry kAbortedKey = {"A", "Пpеpванная сессия"_cp86
 constexpr LegendEntry kTcpIpKey = {"T", "TCP/IP сессия"_cp866, true};
 
 constexpr LegendEntry kSingleLineLegend[] = {
-    kStatusKey,
-    {"I", "Входящий звонок"_cp866, false},
-    kBbsKey,
-    kAbortedKey,
+    kStatusKey, {"I", "Входящий звонок"_cp866, false}, kBbsKey, kAbortedKey,
     kTcpIpKey,
 };
 constexpr LegendEntry kMultiLineLegend[] = {
-    kStatusKey,
-    kLineNumberKey,
-    {"I", "Входящий звонок"_cp866, false},
-    kBbsKey,
-    kAbortedKey,
-    kTcpIpKey,
+    kStatusKey, kLineNumberKey, {"I", "Входящий звонок"_cp866, false},
+    kBbsKey,    kAbortedKey,    kTcpIpKey,
 };
 // Sessions, not calls; no BBS calls and no "T" line.
 constexpr LegendEntry kTcpIpLegend[] = {
@@ -168,8 +165,8 @@ constexpr VariantLayout kSingleLineLayout = {
     SessionLayout::kPlain, kSingleLineColumns, " n/a", kSingleLineLegend};
 constexpr VariantLayout kMultiLineLayout = {
     SessionLayout::kNumbered, kMultiLineColumns, " n/a", kMultiLineLegend};
-constexpr VariantLayout kTcpIpLayout = {
-    SessionLayout::kNumbered, kTcpIpColumns, "n/a", kTcpIpLegend};
+constexpr VariantLayout kTcpIpLayout = {SessionLayout::kNumbered, kTcpIpColumns,
+                                        "n/a", kTcpIpLegend};
 
 static_assert(std::size(kSingleLineColumns) <= kMaxTableColumns &&
               std::size(kMultiLineColumns) <= kMaxTableColumns &&

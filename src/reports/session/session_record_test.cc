@@ -7,8 +7,8 @@
 namespace kavmir {
 namespace {
 
-using kavmir_test::TempDir;
 using kavmir_test::CrLf;
+using kavmir_test::TempDir;
 
 std::vector<SessionRecord> ReadAll(std::string_view bytes,
                                    SessionLayout layout) {
@@ -17,21 +17,36 @@ std::vector<SessionRecord> ReadAll(std::string_view bytes,
   TextFile file;
   EXPECT_TRUE(file.OpenForReading(ShortText(dir.Path("work.txt"))));
   std::vector<SessionRecord> records;
-  while (!file.AtEndOfData()) records.push_back(ReadSessionRecord(file, layout));
+  while (!file.AtEndOfData())
+    records.push_back(ReadSessionRecord(file, layout));
   return records;
 }
 
 const std::string kTwoSessions = CrLf({
     "4368",  // 0x1110: incoming, BBS, aborted
     "2:5020/1",
-    "2:5020/1 2:5020/2", "Station", "Sysop", "Mailer",
-    "33600", "1001", "2048", "0",
-    "13.12.2026  09:05:10", "13.12.2026  09:15:59",
+    "2:5020/1 2:5020/2",
+    "Station",
+    "Sysop",
+    "Mailer",
+    "33600",
+    "1001",
+    "2048",
+    "0",
+    "13.12.2026  09:05:10",
+    "13.12.2026  09:15:59",
     "139264",  // 0x22000: outgoing, TCP/IP
     "2:5020/3",
-    "", "", "", "",
-    "", "-5", "7", "1200",
-    "13.12.2026  23:50", "14.12.2026  00:10",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "-5",
+    "7",
+    "1200",
+    "13.12.2026  23:50",
+    "14.12.2026  00:10",
     "",
 });
 
@@ -59,10 +74,10 @@ TEST(SessionRecordTest, ReadsEveryLineInOrder) {
 }
 
 TEST(SessionRecordTest, NumberedRecordsCarryTheLineNumber) {
-  std::vector<SessionRecord> records = ReadAll(
-      CrLf({"256", "3", "2:1/1", "", "", "", "", "2400", "1", "2", "3",
-                "xxxxxxxxxxxx10:00", "xxxxxxxxxxxx11:30"}),
-      SessionLayout::kNumbered);
+  std::vector<SessionRecord> records =
+      ReadAll(CrLf({"256", "3", "2:1/1", "", "", "", "", "2400", "1", "2", "3",
+                    "xxxxxxxxxxxx10:00", "xxxxxxxxxxxx11:30"}),
+              SessionLayout::kNumbered);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].line_number, 3);
   EXPECT_EQ(records[0].remote_address.view(), "2:1/1");
@@ -82,20 +97,22 @@ TEST(SessionRecordTest, ARecordCutShortReadsZerosAndEmptyTexts) {
 }
 
 TEST(SessionRecordTest, ShortStampsGiveShortClocks) {
-  std::vector<SessionRecord> records = ReadAll(
-      CrLf({"0", "a", "", "", "", "", "", "0", "0", "0", "123456789012"
-                "09:0", "1234567890"}),
-      SessionLayout::kPlain);
+  std::vector<SessionRecord> records =
+      ReadAll(CrLf({"0", "a", "", "", "", "", "", "0", "0", "0",
+                    "123456789012"
+                    "09:0",
+                    "1234567890"}),
+              SessionLayout::kPlain);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].StartClock().view(), "09:0");
   EXPECT_EQ(records[0].EndClock().view(), "");
 }
 
 TEST(SessionRecordTest, NumberedFileReadAsPlainIsMisreadOneLineEarly) {
-  std::vector<SessionRecord> records = ReadAll(
-      CrLf({"256", "3", "2:1/1", "", "", "", "", "2400", "1", "2", "3",
-                "s", "e"}),
-      SessionLayout::kPlain);
+  std::vector<SessionRecord> records =
+      ReadAll(CrLf({"256", "3", "2:1/1", "", "", "", "", "2400", "1", "2", "3",
+                    "s", "e"}),
+              SessionLayout::kPlain);
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records[0].remote_address.view(), "3");
   EXPECT_EQ(records[0].connect_speed.view(), "");

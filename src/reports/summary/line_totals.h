@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
-#include "reports/session/session_record.h"
 #include "base/short_text.h"
+#include "reports/session/session_record.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -34,7 +34,7 @@ struct LineTotals {
   // directly, since session_count - incoming_count - aborted_count counts a
   // session that is both incoming and aborted twice and can go negative.
   std::int32_t other_count = 0;
-  std::int32_t speed_sum = 0;       // connection speeds (dial-up lines only)
+  std::int32_t speed_sum = 0;  // connection speeds (dial-up lines only)
 
   std::int32_t sent_all = 0;
   std::int32_t sent_incoming = 0;

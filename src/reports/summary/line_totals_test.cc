@@ -9,8 +9,8 @@
 namespace kavmir {
 namespace {
 
-using kavmir_test::TempDir;
 using kavmir_test::CrLf;
+using kavmir_test::TempDir;
 
 SessionRecord Session(std::int32_t flags, std::string_view speed,
                       std::int32_t sent, std::int32_t received,
@@ -96,9 +96,9 @@ TEST(LineTotalsTest, TheTcpIpFormIgnoresTheSpeed) {
 TEST(LineTotalsTest, GathersEveryRecordAndCountsOneCutShort) {
   TempDir dir;
   dir.Write("work.txt",
-            CrLf({"256", "2:5020/1", "", "", "", "", "14400", "10", "20",
-                      "30", "13.12.2026  10:00", "13.12.2026  10:05", "8192",
-                      "2:5020/2", "", ""}));
+            CrLf({"256", "2:5020/1", "", "", "", "", "14400", "10", "20", "30",
+                  "13.12.2026  10:00", "13.12.2026  10:05", "8192", "2:5020/2",
+                  "", ""}));
   TextFile work;
   ASSERT_TRUE(work.OpenForReading(ShortText(dir.Path("work.txt"))));
   LineTotals t = GatherLineTotals(work, TotalsRules{});

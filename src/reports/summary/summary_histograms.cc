@@ -1,9 +1,9 @@
 #include "reports/summary/summary_histograms.h"
 
+#include "frame/switches.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
-#include "frame/switches.h"
 
 namespace kavmir {
 namespace {
@@ -56,6 +56,7 @@ void WriteScale(TextFile& report) {
 // Blocks for a quotient: q x 4000 / 100 rounded half to even, taken in that
 // order.
 std::int32_t BlockCount(double quotient) {
+  // Floating-point order: q x 4000 / 100, as written.
   return RoundHalfEven(quotient * 4000.0 / 100.0);
 }
 
@@ -177,6 +178,8 @@ ShortText SpeedLine(const LineTotals& t, const ShortText& nominal_speed) {
   const std::int32_t nominal = TextToInteger(nominal_speed.view()).value;
   if (nominal <= 0) return line;
 
+  // Floating-point order: mean / N, then x 100 for the share and x 4000 /
+  // 100 for the bar.
   const double quotient = mean / static_cast<double>(nominal);
   const std::int32_t n = BlockCount(quotient);
   line.Append(", ");
@@ -202,10 +205,8 @@ void WriteSummarySections(TextFile& report, const LineTotals& totals,
   if (on.On(KAVMIR_SUMMARY_SESSIONS_HISTOGRAM)) {
     WriteSessionsHistogram(report, totals, texts, on);
   }
-  if (texts.has_speed_section &&
-      on.On(KAVMIR_SUMMARY_SPEED_SECTION)) {
-    WriteSpeedSection(report, totals,
-                      nominal_speed);
+  if (texts.has_speed_section && on.On(KAVMIR_SUMMARY_SPEED_SECTION)) {
+    WriteSpeedSection(report, totals, nominal_speed);
   }
 }
 

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/short_text.h"
 #include "frame/switches.h"
 #include "reports/summary/line_totals.h"
-#include "base/short_text.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {

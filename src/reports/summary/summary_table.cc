@@ -6,14 +6,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/short_text.h"
 #include "frame/call_files.h"
+#include "frame/switches.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/summary/line_totals.h"
 #include "reports/summary/summary_histograms.h"
-#include "frame/switches.h"
-#include "base/short_text.h"
 
 namespace kavmir {
 namespace {
@@ -63,6 +63,8 @@ inline constexpr VariantData kDialUp = {
     .outgoing_width = 5,
     .sections = {.time_heading = "Суммаpная гистогpамма по вpемени"_cp866,
                  .whole_line_label = "        Общая загpузка │"_cp866,
+                 // Spelt so on purpose: "Сумаpная", one "м", in this
+                 // heading of the dial-up form only.
                  .sessions_heading = "Сумаpная гистогpамма по сессиям"_cp866,
                  .has_bbs_bars = true,
                  .has_speed_section = true},
@@ -178,6 +180,7 @@ ShortText PaddedValueCell(ShortText value) {
 }
 
 ShortText ShareCell(double quotient) {
+  // Floating-point order: the quotient first, then x 100.
   ShortText cell = FormatFixed(quotient * 100.0, 6, 2);
   cell.Append('%');
   return cell;
@@ -189,7 +192,8 @@ double Quotient(std::int32_t part, std::int32_t whole) {
 
 // Builds the row: the label cell always, the other cells by their columns.
 ShortText BuildRow(const RowFigures& row, const LineTotals& t,
-                   std::int32_t period_minutes, const Switches<KavmirSummarySwitch>& on) {
+                   std::int32_t period_minutes,
+                   const Switches<KavmirSummarySwitch>& on) {
   const bool all = row.which == KAVMIR_SUMMARY_ALL_ROW;
   RowBuilder builder;
   builder.AddCell(LabelCell(row).view());
@@ -250,10 +254,9 @@ void WriteRows(TextFile& report, const LineTotals& t,
   const RowFigures rows[] = {
       {KAVMIR_SUMMARY_ALL_ROW, kAllLabel, t.session_count, 7, true, t.sent_all,
        t.received_all, t.cps_sum_all, t.cps_count_all, t.online_all},
-      {KAVMIR_SUMMARY_INCOMING_ROW, v.incoming_label,
-       t.IncomingWithoutBbs(), v.incoming_width, true, t.sent_incoming,
-       t.received_incoming, t.cps_sum_incoming, t.cps_count_incoming,
-       t.OnlineIncomingWithoutBbs()},
+      {KAVMIR_SUMMARY_INCOMING_ROW, v.incoming_label, t.IncomingWithoutBbs(),
+       v.incoming_width, true, t.sent_incoming, t.received_incoming,
+       t.cps_sum_incoming, t.cps_count_incoming, t.OnlineIncomingWithoutBbs()},
       {KAVMIR_SUMMARY_BBS_ROW, kBbsLabel, t.bbs_count, 5, false, 0, 0, 0, 0,
        t.online_bbs},
       {KAVMIR_SUMMARY_OUTGOING_ROW, v.outgoing_label, t.outgoing_count,
@@ -305,12 +308,12 @@ std::int32_t MakeSummaryTable(const ReportRequest& request,
   const PeriodForm form = v.period_always_joined || joined_line || tcpip_line
                               ? PeriodForm::kJoined
                               : PeriodForm::kDifference;
-  const std::int32_t period_minutes =
-      PeriodMinutes(RecordText(switches, offsetof(SummarySwitches, PeriodStartHour),
-                               sizeof(SummarySwitches::PeriodStartHour)),
-                    RecordText(switches, offsetof(SummarySwitches, PeriodEndHour),
-                               sizeof(SummarySwitches::PeriodEndHour)),
-                    form);
+  const std::int32_t period_minutes = PeriodMinutes(
+      RecordText(switches, offsetof(SummarySwitches, PeriodStartHour),
+                 sizeof(SummarySwitches::PeriodStartHour)),
+      RecordText(switches, offsetof(SummarySwitches, PeriodEndHour),
+                 sizeof(SummarySwitches::PeriodEndHour)),
+      form);
 
   WriteRows(report, totals, period_minutes, v, on);
   WriteCentred(report, frame.closing_row.view());
