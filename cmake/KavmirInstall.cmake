@@ -14,6 +14,20 @@ target_include_directories(kavmir INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
+if(WIN32)
+  # The import library. The linker's own (--out-implib with --kill-at) binds
+  # the plain names, which a C host compiled with __stdcall does not
+  # reference (it asks for MakeLinkTable@8); dlltool makes one from the .def
+  # file whose decorated symbols import the plain names, and it replaces the
+  # linker's after every link.
+  add_custom_command(TARGET kavmir POST_BUILD
+    COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${KAVMIR_DEF_FILE}
+            --dllname kavmir.dll
+            --output-lib $<TARGET_LINKER_FILE:kavmir>
+    COMMENT "Making the import library of kavmir.dll from its .def file"
+    VERBATIM)
+endif()
+
 install(TARGETS kavmir EXPORT kavmirTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
