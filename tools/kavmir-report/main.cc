@@ -72,6 +72,11 @@ constexpr const char* kLineKindHelp =
     "line kind: decimal, 0x hexadecimal, or plain (0), joined (0x2002: "
     "several lines as one, on-line time without wrap), tcpip (0x2005)";
 
+constexpr const char* kExitCodes =
+    "Exit codes: 0 done; 1 other failure; 2 bad arguments; 3 the report "
+    "could not be opened (library result 48); 4 the work file could not be "
+    "read (96); 5 a lines file or a viewed file could not be read.";
+
 void AddTableOptions(TableCommand* command) {
   CLI::App* app = command->app;
   if (command->reads_work_file) {
@@ -123,7 +128,7 @@ void AddSwitchOptions(SwitchedCommand* command) {
                     "e.g. --period-end 16 --period-start 8 for 168 hours")
         ->type_name("HH");
   }
-  app->footer(DescribeColumns(*command->table));
+  app->footer(DescribeColumns(*command->table) + "\n" + kExitCodes);
 }
 
 // Fills a request from the common options; throws UsageError.
@@ -290,11 +295,6 @@ int RunView(const std::string& path) {
   return WriteStdout(ScreenText(*bytes)) ? kExitDone : kExitFailed;
 }
 
-constexpr const char* kExitCodes =
-    "Exit codes: 0 done; 1 other failure; 2 bad arguments; 3 the report "
-    "could not be opened (library result 48); 4 the work file could not be "
-    "read (96); 5 a lines file or a viewed file could not be read.";
-
 int Main(int argc, char** argv) {
   CLI::App app{
       "kavmir-report: writes the tables and charts of the mailer statistics "
@@ -365,7 +365,7 @@ int Main(int argc, char** argv) {
       "The lines file is UTF-8 text, one Dial-Up line a row: name | days back "
       "| from hour | to hour. Blank rows and rows starting with # are "
       "skipped; hours take at most 2 characters and may be empty. The dates "
-      "count back from today's local date.");
+      "count back from today's local date.\n\n" + std::string(kExitCodes));
 
   TableCommand busy;
   busy.app = app.add_subcommand(
@@ -382,6 +382,7 @@ int Main(int argc, char** argv) {
       ->type_name("N")
       ->required()
       ->check(CLI::Range(1, 48));
+  busy.app->footer(kExitCodes);
 
   CLI::App* names = app.add_subcommand(
       "names",
