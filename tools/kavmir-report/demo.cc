@@ -1,0 +1,315 @@
+#include "demo.h"
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "cp866.h"
+#include "examples_data.h"
+#include "files.h"
+#include "host.h"
+#include "kavmir/kavmir.h"
+#include "lines_file.h"
+
+namespace kavmir_report {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample week (see examples/generate.py): Monday to Sunday.
+struct Day {
+  int year, month, day, weekday;  // weekday: 0 is Sunday
+};
+constexpr Day kWeekFirst{2026, 11, 30, 1};
+constexpr Day kWeekLast{2026, 12, 6, 0};
+
+// A temporary folder, removed with its files when this goes away.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      fs::path candidate = base / ("kavmir-demo-" + std::to_string(random()));
+      if (fs::create_directory(candidate, ec)) path_ = candidate;
+    }
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  std::string File(std::string_view name) const {
+    return (path_ / std::string(name)).string();
+  }
+
+ private:
+  fs::path path_;
+};
+
+using TextFn = void(KAVMIR_CALL*)(std::uint8_t*, std::int32_t);
+
+// A text from the library's name lists, CP866.
+std::string Text(TextFn fn, std::int32_t number) {
+  std::uint8_t buffer[KAVMIR_SHORT_TEXT_SIZE] = {};
+  fn(buffer, number);
+  return std::string(ShortTextView(buffer));
+}
+
+std::string DateText(const Day& day) {
+  return Text(GetStDayOfWeek, day.weekday) + ", " + std::to_string(day.day) +
+         " " + Text(GetStMonth, day.month) + " " + std::to_string(day.year);
+}
+
+Day Today() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  if (local == nullptr) return kWeekLast;
+  return {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
+          local->tm_wday};
+}
+
+// Builds the report: the host's own headings between the library's tables.
+class DemoHost {
+ public:
+  DemoHost(const ScratchDir& work, std::string report)
+      : work_(work), report_(std::move(report)) {}
+
+  // Appends CP866 text (CR LF line ends included) to the report.
+  bool Write(std::string_view cp866) {
+    std::ofstream out(report_, std::ios::binary | std::ios::app);
+    out.write(cp866.data(), static_cast<std::streamsize>(cp866.size()));
+    out.close();
+    if (!out) return Fail("cannot write the report " + report_);
+    return true;
+  }
+
+  // A section heading: an empty line, the text centred, a rule under it.
+  bool Heading(const std::string& cp866) {
+    const std::size_t indent = cp866.size() < 80 ? (80 - cp866.size()) / 2 : 0;
+    const std::string pad(indent, ' ');
+    return Write("\r\n" + pad + cp866 + "\r\n" + pad +
+                 std::string(cp866.size(), '\xC4') + "\r\n");
+  }
+
+  template <typename Fn, typename Arg>
+  bool Table(Fn fn, std::string_view work_file, std::int32_t line_kind,
+             Arg* arg) {
+    ReportRequest request{};
+    if (!SetShortText(work_.File(work_file), request.WorkFilePath) ||
+        !SetShortText(report_, request.ReportFilePath)) {
+      return Fail("the temporary folder's path is too long");
+    }
+    request.LineKind = line_kind;
+    const std::int32_t result = fn(&request, arg);
+    if (result != KAVMIR_RESULT_DONE) {
+      ExitCodeOfResult(result, request, false);
+      return false;
+    }
+    return true;
+  }
+
+  bool Lines(const std::vector<LineRecord>& lines) {
+    ReportRequest request{};
+    if (!SetShortText(report_, request.ReportFilePath)) {
+      return Fail("the temporary folder's path is too long");
+    }
+    const auto count = static_cast<std::int32_t>(lines.size());
+    const std::int32_t result = MakeLinesTable(&request, lines.data(), &count);
+    if (result != KAVMIR_RESULT_DONE) {
+      ExitCodeOfResult(result, request, false);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static bool Fail(const std::string& message) {
+    PrintError(message);
+    return false;
+  }
+
+  const ScratchDir& work_;
+  std::string report_;
+};
+
+SummarySwitches Summary(std::string_view start_hour, std::string_view end_hour,
+                        std::string_view nominal_speed) {
+  SummarySwitches record{};
+  for (std::uint8_t& on : record.Switch) on = 1;
+  record.Switch[KAVMIR_SUMMARY_BAR_SPACER] = 0;
+  (void)SetShortText(start_hour, record.PeriodStartHour, 2);
+  (void)SetShortText(end_hour, record.PeriodEndHour, 2);
+  (void)SetShortText(nominal_speed, record.NominalSpeed);
+  return record;
+}
+
+// The host's sequence: heading, Dial-Up lines, each line's statistics, the
+// lines together, TCP/IP, links and traffic, and the time it took.
+bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto caption = [](std::int32_t number) { return Text(_stNma, number); };
+
+  std::string head = caption(5) + ": " + DateText(Today()) + "\r\n";
+  head += caption(7) + " " + DateText(kWeekFirst) + "\r\n";
+  head += caption(8) + " " + DateText(kWeekLast) + "\r\n";
+  if (!host.Write(head)) return false;
+
+  if (!host.Heading(caption(15)) || !host.Lines(lines)) return false;
+
+  // Line 1, its last day: the summary against a day of 00 to 00 hours and a
+  // 33600 bps modem, the sessions one by one, and how busy the day was.
+  std::uint8_t detail[KAVMIR_DETAIL_SWITCH_COUNT];
+  for (std::uint8_t& on : detail) on = 1;
+  SummarySwitches day = Summary("00", "00", "33600");
+  BusyPeriod whole_day{0, 24};
+  if (!host.Heading(caption(10) + " 1, " + DateText(kWeekLast)) ||
+      !host.Table(MakeSummaryTable, "line1-day.txt", 0, day.Switch) ||
+      !host.Heading(caption(1)) ||
+      !host.Table(MakeDetailTable, "line1-day.txt", 0, detail) ||
+      !host.Heading(caption(20)) ||
+      !host.Table(MakeBusyHistogram, "line1-day.txt", 0, &whole_day)) {
+    return false;
+  }
+
+  // The week of each Dial-Up line, and of both as one line: on-line time
+  // adds up without wrapping, and the period is 168 hours, which the host
+  // writes as end hour "16" and start hour "8".
+  SummarySwitches week = Summary("8", "16", "");
+  if (!host.Heading(caption(13) + " 1") ||
+      !host.Table(MakeSummaryTable, "line1-week.txt", KAVMIR_LINE_KIND_JOINED,
+                  week.Switch) ||
+      !host.Heading(caption(13) + " 2") ||
+      !host.Table(MakeSummaryTable, "line2-week.txt", KAVMIR_LINE_KIND_JOINED,
+                  week.Switch) ||
+      !host.Heading(caption(14)) ||
+      !host.Table(MakeSummaryTable, "dialup-week.txt", KAVMIR_LINE_KIND_JOINED,
+                  week.Switch) ||
+      !host.Heading(caption(1) + ", " + DateText(kWeekLast)) ||
+      !host.Table(MakeDetailTableM, "dialup-day.txt", 0, detail)) {
+    return false;
+  }
+
+  // TCP/IP: the week's summary, the last day's sessions.
+  SummarySwitches tcpip = Summary("8", "16", "");
+  if (!host.Heading(caption(16)) ||
+      !host.Table(MakeSummaryTableI, "tcpip-week.txt", KAVMIR_LINE_KIND_JOINED,
+                  tcpip.Switch) ||
+      !host.Heading(caption(1) + ", " + DateText(kWeekLast)) ||
+      !host.Table(MakeDetailTableI, "tcpip-day.txt", KAVMIR_LINE_KIND_TCPIP,
+                  detail)) {
+    return false;
+  }
+
+  // Links: the table, who they are, traffic and time, and mail by kind.
+  std::uint8_t links[KAVMIR_LINK_SWITCH_COUNT];
+  for (std::uint8_t& on : links) on = 1;
+  std::uint8_t extended[KAVMIR_EXTENDED_SWITCH_COUNT] = {1, 1, 1};
+  std::uint8_t histogram[KAVMIR_LINK_HISTOGRAM_SWITCH_COUNT] = {};
+  histogram[KAVMIR_LINK_HISTOGRAM_SKIP_EMPTY] = 1;
+  std::uint8_t traffic[KAVMIR_TRANSFER_SWITCH_COUNT] = {};
+  for (int index : {KAVMIR_TRANSFER_ADDRESS, KAVMIR_TRANSFER_NETMAIL,
+                    KAVMIR_TRANSFER_ECHOMAIL, KAVMIR_TRANSFER_FILES,
+                    KAVMIR_TRANSFER_BAR_CHART, KAVMIR_TRANSFER_TABLE}) {
+    traffic[index] = 1;
+  }
+  if (!host.Heading(caption(2)) ||
+      !host.Table(MakeLinkTable, "links.txt", 0, links) ||
+      !host.Heading(caption(3)) ||
+      !host.Table(MakeExtendedTable, "links.txt", 0, extended) ||
+      !host.Heading(caption(21)) ||
+      !host.Table(MakeLinkHistogram, "links.txt", 0, histogram) ||
+      !host.Heading(caption(17)) ||
+      !host.Table(MakeTransferTable, "traffic.txt", 0, traffic)) {
+    return false;
+  }
+
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  const std::string ms = std::to_string(elapsed.count());
+  return host.Write("\r\n" + caption(9) + " " + ms + " ms\r\n");
+}
+
+// Moves the finished report over `to`, replacing a file there.
+bool MoveInto(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) {  // some platforms refuse to rename over an existing file
+    std::error_code ignored;
+    fs::remove(to, ignored);
+    fs::rename(from, to, ec);
+  }
+  return !ec;
+}
+
+}  // namespace
+
+int RunDemo(const std::string& out_path, bool show) {
+  ScratchDir work;
+  if (!work.ok()) {
+    PrintError("cannot make a temporary folder");
+    return kExitFailed;
+  }
+  std::string lines_text;
+  for (const EmbeddedFile& file : kExampleFiles) {
+    if (file.name == "lines.txt") lines_text = std::string(file.bytes);
+    std::ofstream out(work.File(file.name), std::ios::binary);
+    out.write(file.bytes.data(),
+              static_cast<std::streamsize>(file.bytes.size()));
+    if (!out) {
+      PrintError("cannot write " + work.File(file.name));
+      return kExitFailed;
+    }
+  }
+  std::vector<LineRecord> lines;
+  std::string error;
+  if (!ParseLinesFile(lines_text, &lines, &error)) {
+    PrintError("the built-in lines file: " + error);
+    return kExitFailed;
+  }
+
+  // The report is built under a temporary name (beside the output file, so
+  // that the rename stays within one file system) and moved when complete.
+  const std::string report =
+      out_path.empty()
+          ? work.File("demo-report.txt")
+          : out_path + ".partial-" + std::to_string(std::random_device{}());
+  {
+    std::ofstream create(report, std::ios::binary | std::ios::trunc);
+    if (!create) {
+      PrintError("cannot create " + report);
+      return kExitFailed;
+    }
+  }
+  DemoHost host(work, report);
+  if (!BuildReport(host, lines)) {
+    std::error_code ignored;
+    fs::remove(report, ignored);
+    return kExitFailed;
+  }
+  const std::optional<std::string> bytes = ReadWholeFile(report);
+  if (!bytes) {
+    PrintError("cannot read back " + report);
+    return kExitFailed;
+  }
+  if (!out_path.empty() && !MoveInto(report, out_path)) {
+    std::error_code ignored;
+    fs::remove(report, ignored);
+    PrintError("cannot move the finished report to " + out_path);
+    return kExitFailed;
+  }
+  if (show && !WriteStdout(ScreenText(*bytes))) return kExitFailed;
+  return kExitDone;
+}
+
+}  // namespace kavmir_report

@@ -1,0 +1,21 @@
+// `kavmir-report demo`: one complete report from the built-in sample week,
+// made the way a host makes it.
+
+#ifndef KAVMIR_TOOLS_KAVMIR_REPORT_DEMO_H_
+#define KAVMIR_TOOLS_KAVMIR_REPORT_DEMO_H_
+
+#include <string>
+
+namespace kavmir_report {
+
+// Writes the sample work files into a temporary folder, builds the report
+// there with every table and chart, and moves it to `out_path` when it is
+// complete (an existing file there is replaced; nothing is left behind on
+// failure). With an empty `out_path` the report lives in the temporary
+// folder only. When `show` is set the report is printed as UTF-8. Returns
+// an exit code (host.h).
+int RunDemo(const std::string& out_path, bool show);
+
+}  // namespace kavmir_report
+
+#endif  // KAVMIR_TOOLS_KAVMIR_REPORT_DEMO_H_

@@ -1,0 +1,94 @@
+#include "host.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace kavmir_report {
+
+bool SetShortText(std::string_view text, std::uint8_t* field) {
+  return SetShortText(text, field, KAVMIR_SHORT_TEXT_SIZE - 1);
+}
+
+bool SetShortText(std::string_view text, std::uint8_t* field,
+                  std::size_t max_length) {
+  if (text.size() > max_length) return false;
+  field[0] = static_cast<std::uint8_t>(text.size());
+  if (!text.empty()) std::memcpy(field + 1, text.data(), text.size());
+  return true;
+}
+
+std::string_view ShortTextView(const std::uint8_t* field) {
+  return {reinterpret_cast<const char*>(field + 1), field[0]};
+}
+
+bool ParseLineKind(std::string_view text, std::int32_t* kind) {
+  if (text == "plain") return *kind = 0, true;
+  if (text == "joined") return *kind = KAVMIR_LINE_KIND_JOINED, true;
+  if (text == "tcpip") return *kind = KAVMIR_LINE_KIND_TCPIP, true;
+  const char* end = text.data() + text.size();
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    std::uint32_t bits = 0;
+    const std::string_view digits = text.substr(2);
+    if (digits.size() > 8) return false;
+    const auto [stop, ec] = std::from_chars(digits.data(), end, bits, 16);
+    if (ec != std::errc() || stop != end) return false;
+    *kind = static_cast<std::int32_t>(bits);
+    return true;
+  }
+  std::int32_t value = 0;
+  const char* begin = text.data();
+  if (!text.empty() && text[0] == '+') ++begin;  // from_chars takes no '+'
+  const auto [stop, ec] = std::from_chars(begin, end, value);
+  if (text.empty() || ec != std::errc() || stop != end) return false;
+  *kind = value;
+  return true;
+}
+
+void PrintError(std::string_view message) {
+  std::fprintf(stderr, "kavmir-report: %.*s\n",
+               static_cast<int>(message.size()), message.data());
+}
+
+int ExitCodeOfResult(std::int32_t result, const ReportRequest& request,
+                     bool creates_report) {
+  const std::string report(ShortTextView(request.ReportFilePath));
+  const std::string work(ShortTextView(request.WorkFilePath));
+  switch (result) {
+    case KAVMIR_RESULT_DONE:
+      return kExitDone;
+    case KAVMIR_RESULT_REPORT_NOT_OPENED: {
+      std::error_code ec;
+      const bool exists = std::filesystem::exists(report, ec);
+      if (creates_report) {
+        PrintError("the report " + report +
+                   " could be neither opened for appending nor created: "
+                   "check that its folder exists and is writable.");
+      } else if (!exists) {
+        PrintError("the report " + report +
+                   " does not exist. Tables append to an existing report and "
+                   "do not create it (only `busy` does): create an empty one "
+                   "first, for example with `: > " +
+                   report + "`.");
+      } else {
+        PrintError("the report " + report +
+                   " could not be opened for appending: check that it is "
+                   "writable and that no other program is writing to it.");
+      }
+      return kExitReportNotOpened;
+    }
+    case KAVMIR_RESULT_WORK_FILE_NOT_OPENED:
+      PrintError("the work file " + work +
+                 " could not be read: check that it exists, is readable and "
+                 "is not held open for writing.");
+      return kExitWorkFileNotOpened;
+    default:
+      PrintError("the library returned the unknown result " +
+                 std::to_string(result));
+      return kExitFailed;
+  }
+}
+
+}  // namespace kavmir_report

@@ -1,0 +1,53 @@
+// What the command-line host shares between its subcommands: exit codes,
+// request records, and turning a table call's result into a message a
+// person can act on.
+
+#ifndef KAVMIR_TOOLS_KAVMIR_REPORT_HOST_H_
+#define KAVMIR_TOOLS_KAVMIR_REPORT_HOST_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kavmir/kavmir.h"
+
+namespace kavmir_report {
+
+// Exit codes of kavmir-report.
+enum ExitCode : int {
+  kExitDone = 0,               // the table was appended (or the text shown)
+  kExitFailed = 1,             // anything else went wrong (a message says)
+  kExitUsage = 2,              // bad arguments; the usage was printed
+  kExitReportNotOpened = 3,    // the report could not be opened (result 48)
+  kExitWorkFileNotOpened = 4,  // the work file could not be read (96)
+  kExitInputNotRead = 5,       // a lines file or a viewed file is unreadable
+};
+
+// Stores `text` as a 256-byte ShortText field; false when it is longer than
+// 255 bytes (the field is then left as it was).
+[[nodiscard]] bool SetShortText(std::string_view text, std::uint8_t* field);
+
+// Stores `text` as a ShortText of at most `max_length` characters.
+[[nodiscard]] bool SetShortText(std::string_view text, std::uint8_t* field,
+                                std::size_t max_length);
+
+// The text of a 256-byte ShortText field.
+std::string_view ShortTextView(const std::uint8_t* field);
+
+// Reads a line kind: decimal (optionally signed), hexadecimal with 0x (up to
+// eight digits, taken as 32-bit), or one of the names "plain" (0), "joined"
+// (0x2002) and "tcpip" (0x2005). False when it is none of these.
+[[nodiscard]] bool ParseLineKind(std::string_view text, std::int32_t* kind);
+
+// Prints "kavmir-report: <message>" to stderr.
+void PrintError(std::string_view message);
+
+// Turns a table function's result into an exit code, printing what a person
+// can do about a failure. `creates_report` is true for the one table that
+// creates a missing report.
+int ExitCodeOfResult(std::int32_t result, const ReportRequest& request,
+                     bool creates_report);
+
+}  // namespace kavmir_report
+
+#endif  // KAVMIR_TOOLS_KAVMIR_REPORT_HOST_H_

@@ -1,0 +1,532 @@
+// kavmir-report end to end: the program run as a person or a script runs
+// it, on small work files, with the reports compared to tables worked out
+// by hand and with the exit codes of its error paths.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using kavmir_test::Cp;
+using kavmir_test::CrLf;
+using kavmir_test::Rep;
+using kavmir_test::Spaces;
+using kavmir_test::TempDir;
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs kavmir-report with `args` in `dir`, capturing stdout and stderr.
+Result RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string command =
+      "cd " + Quote(dir.Path("")) + " && " + Quote(KAVMIR_REPORT_PROGRAM);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command +=
+      " >" + Quote(dir.Path("stdout")) + " 2>" + Quote(dir.Path("stderr"));
+  const int status = std::system(command.c_str());
+  Result result;
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = dir.Read("stdout").value_or("");
+  result.err = dir.Read("stderr").value_or("");
+  return result;
+}
+
+// Lines given in UTF-8, each indented by `indent` spaces, as CP866 CR LF.
+std::string Indented(std::size_t indent, std::vector<std::string> lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += Cp(line.empty() ? line : Spaces(indent) + line) + "\r\n";
+  }
+  return out;
+}
+
+// The same lines as the program shows them: UTF-8 with LF.
+std::string Shown(std::size_t indent, std::vector<std::string> lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += (line.empty() ? line : Spaces(indent) + line) + "\n";
+  }
+  return out;
+}
+
+// One session record (12 lines), or a numbered one (13 lines).
+std::string Session(const std::string& flags, const std::string& address,
+                    const std::string& speed, const std::string& sent,
+                    const std::string& start, const std::string& end) {
+  return CrLf(
+      {flags, address, "", "", "", "", speed, sent, "0", "0", start, end});
+}
+
+// --- Switch records ----------------------------------------------------------
+
+struct Mapping {
+  std::string column;
+  int index;
+};
+
+// Every column and section name of each subcommand and the switch byte it
+// stands for, as the reports number them.
+const std::map<std::string, std::vector<Mapping>>& Mappings() {
+  static const auto* mappings = [] {
+    const std::vector<Mapping> detail = {
+        {"address", 0}, {"sent", 1},   {"received", 2}, {"total", 3},
+        {"cps", 4},     {"dce", 5},    {"start", 6},    {"duration", 7},
+        {"end", 8},     {"status", 9}, {"bbs-rows", 10}};
+    std::vector<Mapping> detail_tcpip = detail;
+    std::erase_if(detail_tcpip, [](const Mapping& m) { return m.index == 5; });
+    const std::vector<Mapping> summary = {{"all-row", 0},
+                                          {"bbs-row", 1},
+                                          {"incoming-row", 2},
+                                          {"outgoing-row", 3},
+                                          {"aborted-row", 4},
+                                          {"sent", 5},
+                                          {"received", 6},
+                                          {"total", 7},
+                                          {"cps", 8},
+                                          {"online", 9},
+                                          {"time-histogram", 10},
+                                          {"sessions-histogram", 11},
+                                          {"speed-section", 12},
+                                          {"sessions-share", 13},
+                                          {"time-share", 14},
+                                          {"bar-spacer", 15}};
+    std::vector<Mapping> summary_tcpip = summary;
+    std::erase_if(summary_tcpip, [](const Mapping& m) {
+      return m.index == 1 || m.index == 12;
+    });
+    return new std::map<std::string, std::vector<Mapping>>{
+        {"detail", detail},
+        {"detail-multi", detail},
+        {"detail-tcpip", detail_tcpip},
+        {"summary", summary},
+        {"summary-tcpip", summary_tcpip},
+        {"links",
+         {{"address", 0},
+          {"sessions", 1},
+          {"sent", 2},
+          {"received", 3},
+          {"total", 4},
+          {"time", 5},
+          {"time-share", 6},
+          {"mailer", 7}}},
+        {"traffic",
+         {{"address", 0},
+          {"netmail", 3},
+          {"echomail", 4},
+          {"files", 5},
+          {"bar-chart", 6},
+          {"table", 7}}},
+        {"links-extended", {{"sysop", 0}, {"second-aka", 1}, {"station", 2}}},
+        {"links-histogram", {{"spacer", 0}, {"skip-empty", 1}, {"dotted", 2}}},
+    };
+  }();
+  return *mappings;
+}
+
+std::string IndexList(std::vector<int> indices) {
+  std::sort(indices.begin(), indices.end());
+  std::string text;
+  for (int i : indices) text += (text.empty() ? "" : ",") + std::to_string(i);
+  return text;
+}
+
+// The first line of --print-switches.
+std::string PrintedSwitches(const TempDir& dir, const std::string& command,
+                            std::vector<std::string> args) {
+  args.insert(args.begin(), {command, "--print-switches"});
+  const Result r = RunCli(dir, args);
+  EXPECT_EQ(r.code, 0) << command << ": " << r.err;
+  return r.out.substr(0, r.out.find('\n'));
+}
+
+TEST(CliSwitchesTest, EachNameTurnsOnExactlyItsByte) {
+  TempDir dir;
+  for (const auto& [command, mappings] : Mappings()) {
+    std::vector<int> all;
+    for (const Mapping& m : mappings) all.push_back(m.index);
+    EXPECT_EQ(PrintedSwitches(dir, command, {}), "switches: " + IndexList(all))
+        << command << " by default";
+    for (const Mapping& m : mappings) {
+      EXPECT_EQ(PrintedSwitches(dir, command, {"--columns", m.column}),
+                "switches: " + std::to_string(m.index))
+          << command << " --columns " << m.column;
+      std::vector<int> others = all;
+      std::erase(others, m.index);
+      EXPECT_EQ(PrintedSwitches(dir, command, {"--without", m.column}),
+                "switches: " + IndexList(others))
+          << command << " --without " << m.column;
+    }
+  }
+}
+
+TEST(CliSwitchesTest, ListsIndicesAndTexts) {
+  TempDir dir;
+  EXPECT_EQ(PrintedSwitches(dir, "summary", {"--switches", "0,1,5,12"}),
+            "switches: 0,1,5,12");
+  EXPECT_EQ(PrintedSwitches(dir, "links", {"--switches", ""}), "switches: ");
+  EXPECT_EQ(PrintedSwitches(dir, "traffic", {"--switches", "1,2"}),
+            "switches: 1,2");  // bytes the report does not read
+  EXPECT_EQ(PrintedSwitches(dir, "detail", {"--columns", "sent, address"}),
+            "switches: 0,1");
+  EXPECT_EQ(PrintedSwitches(dir, "detail", {"--columns", ""}), "switches: ");
+  EXPECT_EQ(PrintedSwitches(
+                dir, "links",
+                {"--columns", "address,sent,mailer", "--without", "sent"}),
+            "switches: 0,7");
+
+  const Result summary =
+      RunCli(dir, {"summary", "--print-switches", "--period-start", "8",
+                   "--period-end", "16", "--nominal-speed", "33600"});
+  EXPECT_EQ(summary.code, 0);
+  EXPECT_NE(summary.out.find("\nperiod-start: 8\nperiod-end: 16\n"
+                             "nominal-speed: 33600\n"),
+            std::string::npos)
+      << summary.out;
+  const Result empty = RunCli(dir, {"summary-tcpip", "--print-switches"});
+  EXPECT_NE(empty.out.find("\nperiod-start: \nperiod-end: \nnominal-speed: \n"),
+            std::string::npos)
+      << empty.out;
+}
+
+TEST(CliSwitchesTest, LineKinds) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "0 (0x0)"},
+      {"joined", "8194 (0x2002)"},
+      {"tcpip", "8197 (0x2005)"},
+      {"0x2005", "8197 (0x2005)"},
+      {"8194", "8194 (0x2002)"},
+      {"-1", "-1 (0xFFFFFFFF)"},
+      {"0xFFFFFFFF", "-1 (0xFFFFFFFF)"}};
+  for (const auto& [arg, shown] : cases) {
+    const Result r =
+        RunCli(dir, {"detail", "--print-switches", "--line-kind", arg});
+    EXPECT_EQ(r.code, 0) << arg;
+    EXPECT_NE(r.out.find("\nline-kind: " + shown + "\n"), std::string::npos)
+        << arg << ": " << r.out;
+  }
+  for (const std::string bad : {"0x", "12abc", "0x123456789", "TCPIP", ""}) {
+    EXPECT_EQ(
+        RunCli(dir, {"detail", "--print-switches", "--line-kind", bad}).code, 2)
+        << bad;
+  }
+}
+
+// --- Error paths
+// ---------------------------------------------------------------
+
+TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
+  TempDir dir;
+  const std::string old_report = "old report\r\n";
+  dir.Write("sessions.txt", Session("256", "2:5020/1", "33600", "1", "", ""));
+  dir.Write("bad-lines.txt", "Modem 1 | seven | 08 | 20\n");
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    int code;
+    std::string message;  // a piece of stderr
+  };
+  const std::vector<Case> cases = {
+      {"missing work file",
+       {"detail", "--work", "none.txt", "--report", "report.txt"},
+       4,
+       "the work file none.txt could not be read"},
+      {"missing work file, work file opened first",
+       {"summary", "--work", "none.txt", "--report", "report.txt"},
+       4,
+       "none.txt"},
+      {"missing report",
+       {"detail", "--work", "sessions.txt", "--report", "missing.txt"},
+       3,
+       "create an empty one first"},
+      {"unknown option",
+       {"detail", "--work", "sessions.txt", "--report", "report.txt",
+        "--colour"},
+       2,
+       "--columns NAMES"},  // the subcommand's usage follows
+      {"unknown column",
+       {"links", "--work", "links.txt", "--report", "report.txt", "--columns",
+        "adress"},
+       2,
+       "unknown column or section 'adress'; this report has: address,"},
+      {"switch index out of range",
+       {"detail", "--work", "sessions.txt", "--report", "report.txt",
+        "--switches", "11"},
+       2,
+       "bad switch index '11'"},
+      {"--switches with --columns",
+       {"detail", "--work", "sessions.txt", "--report", "report.txt",
+        "--switches", "1", "--columns", "sent"},
+       2,
+       "excludes"},
+      {"no work file given",
+       {"detail", "--report", "report.txt"},
+       2,
+       "--work FILE is required"},
+      {"period hour of three characters",
+       {"summary", "--work", "sessions.txt", "--report", "report.txt",
+        "--period-start", "100"},
+       2,
+       "at most 2 characters"},
+      {"busy period out of range",
+       {"busy", "--work", "sessions.txt", "--report", "report.txt",
+        "--start-hour", "0", "--hours", "49"},
+       2,
+       "--hours"},
+      {"missing lines file",
+       {"lines", "--report", "report.txt", "--lines", "none.txt"},
+       5,
+       "the lines file none.txt could not be read"},
+      {"malformed lines file",
+       {"lines", "--report", "report.txt", "--lines", "bad-lines.txt"},
+       5,
+       "row 1: days back 'seven' is not a 32-bit integer"},
+      {"no subcommand", {}, 2, "A subcommand is required"},
+      {"view of a missing file", {"view", "none.txt"}, 5, "none.txt"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("report.txt", old_report);
+    const Result r = RunCli(dir, c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos)
+        << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(dir.Read("report.txt"), old_report) << c.what;
+    EXPECT_FALSE(dir.Exists("missing.txt")) << c.what;
+  }
+}
+
+// --- Reports -----------------------------------------------------------------
+
+TEST(CliReportTest, DetailAppendsTheChosenColumnsAndShowsThem) {
+  TempDir dir;
+  // An incoming session of 1001 bytes sent, and a BBS call, which the
+  // table leaves out since bbs-rows is not among the columns.
+  dir.Write("sessions.txt",
+            Session("256", "2:5020/1", "33600", "1001", "2026-12-06  09:05:10",
+                    "2026-12-06  09:15:59") +
+                Session("4352", "2:5020/2", "2400", "0", "2026-12-06  10:00:00",
+                        "2026-12-06  10:05:00"));
+  // An old report ending in the end-of-file byte, which the library cuts.
+  dir.Write("report.txt", "old\r\n\x1A");
+  const Result r =
+      RunCli(dir, {"detail", "--work", "sessions.txt", "--report", "report.txt",
+                   "--columns", "address,sent", "--show"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // Columns of 16 and 6: 25 characters, indented by 40 - round(12.5) = 28.
+  const std::vector<std::string> table = {
+      "╔" + Rep("═", 16) + "╤" + Rep("═", 6) + "╗", "║  FTN Адpесс    │ Посл.║",
+      "╟" + Rep("─", 16) + "┼" + Rep("─", 6) + "╢", "║2:5020/1        │ 1.0K ║",
+      "╚" + Rep("═", 16) + "╧" + Rep("═", 6) + "╝",
+  };
+  EXPECT_EQ(dir.Read("report.txt"), "old\r\n" + Indented(28, table));
+  EXPECT_EQ(r.out, Shown(28, table));
+}
+
+TEST(CliReportTest, ExtendedTableWithNoSwitchedColumnShowsTheAddressAlone) {
+  TempDir dir;
+  dir.Write("links.txt",
+            CrLf({"1", "2:5020/1", "2:5020/1 2:5020/2", "Station", "Sysop",
+                  "Mailer", "", "0", "0", "0", "00:00", "", "1"}));
+  dir.Write("report.txt", "");
+  const Result r = RunCli(dir, {"links-extended", "--work", "links.txt",
+                                "--report", "report.txt", "--columns", ""});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // One column of 16: 18 characters, indented by 31.
+  EXPECT_EQ(dir.Read("report.txt"),
+            Indented(31, {"╔" + Rep("═", 16) + "╗", "║  FTN Адpес     ║",
+                          "╟" + Rep("─", 16) + "╢", "║ 2:5020/1       ║",
+                          "╚" + Rep("═", 16) + "╝"}));
+}
+
+TEST(CliReportTest, SummaryGetsItsPeriodAndNominalSpeed) {
+  TempDir dir;
+  // One session of an hour at 16800 bps, in a period of 10 to 12 hours.
+  dir.Write("sessions.txt",
+            Session("256", "2:5020/1", "16800", "0", "2026-12-06  10:00:00",
+                    "2026-12-06  11:00:00"));
+  dir.Write("report.txt", "");
+  const Result r = RunCli(
+      dir, {"summary", "--work", "sessions.txt", "--report", "report.txt",
+            "--columns", "all-row,time-share,speed-section", "--period-start",
+            "10", "--period-end", "12", "--nominal-speed", "33600"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The table: the label column (24) and the share of time (7), 34
+  // characters indented by 23; 60 of 120 minutes is 50 %.
+  const std::string table =
+      Indented(23, {"╔" + Rep("═", 24) + "╤" + Rep("═", 7) + "╗",
+                    "║" + Spaces(24) + "│ % Вp. ║",
+                    "╟" + Rep("─", 24) + "┼" + Rep("─", 7) + "╢",
+                    "║ Всего сессий         1 │ 50.00%║",
+                    "╚" + Rep("═", 24) + "╧" + Rep("═", 7) + "╝"});
+  // The speed section: a lone CR, the boxed title (27 characters, box lines
+  // of 32 indented by 24), and the mean speed, half the nominal one.
+  const std::string speed =
+      "\r\r\n" +
+      Indented(24, {"", "┌" + Rep("─", 29) + "┐ ",
+                    "│ Сpедняя скоpость соединения │▐",
+                    "└" + Rep("─", 29) + "┘▐", "  " + Rep("▀", 30), ""}) +
+      Cp("16800.00bps, 50.00%    0[" + Rep("░", 20) + Spaces(20) + "] 33600") +
+      "\r\n";
+  EXPECT_EQ(dir.Read("report.txt"), table + speed);
+}
+
+// A date as the lines table writes it: 6-Dec-2026.
+std::string DateText(const std::tm& day) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr",
+                                        "May", "Jun", "Jul", "Aug",
+                                        "Sep", "Oct", "Nov", "Dec"};
+  return std::to_string(day.tm_mday) + "-" + kMonths[day.tm_mon] + "-" +
+         std::to_string(day.tm_year + 1900);
+}
+
+TEST(CliReportTest, LinesTableFromALinesFile) {
+  TempDir dir;
+  dir.Write("lines.txt",
+            "\xEF\xBB\xBF# Dial-Up lines\r\n"
+            "Модем 1 | 0 | 8 | 20\r\n"
+            "\n"
+            "  Night line |0|| \n");
+  dir.Write("report.txt", "");
+  const Result r =
+      RunCli(dir, {"lines", "--report", "report.txt", "--lines", "lines.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // Days back 0: from today to tomorrow, local time.
+  std::time_t now = std::time(nullptr);
+  std::tm today = *std::localtime(&now);
+  std::tm tomorrow = today;
+  tomorrow.tm_mday += 1;
+  tomorrow.tm_isdst = -1;
+  std::mktime(&tomorrow);
+  std::string dates = " " + DateText(today) + " - " + DateText(tomorrow);
+  dates += Spaces(30 - dates.size());
+  const std::string expected = Indented(
+      0,
+      {"╔═══╤" + Rep("═", 35) + "╤" + Rep("═", 6) + "╤" + Rep("═", 30) + "╗",
+       "║ # │             Имя линии             │Вpемя │             Даты "
+       "            ║",
+       "╟───┼" + Rep("─", 35) + "┼" + Rep("─", 6) + "┼" + Rep("─", 30) + "╢",
+       "║ 1 │ Модем 1" + Spaces(27) + "│  8-20│" + dates + "║",
+       "║ 2 │ Night line" + Spaces(24) + "│     -│" + dates + "║",
+       "╚═══╧" + Rep("═", 35) + "╧" + Rep("═", 6) + "╧" + Rep("═", 30) + "╝"});
+  EXPECT_EQ(dir.Read("report.txt"), expected);
+}
+
+TEST(CliReportTest, BusyCreatesAMissingReport) {
+  TempDir dir;
+  dir.Write("sessions.txt", "");
+  const Result r =
+      RunCli(dir, {"busy", "--work", "sessions.txt", "--report", "new.txt",
+                   "--start-hour", "0", "--hours", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string report = dir.Read("new.txt").value_or("");
+  // Fifteen lines: the top, twelve bar lines with no bar, axis and hours.
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 15);
+  EXPECT_EQ(report.substr(0, 23), Cp(Spaces(15) + "100% ┬") + "\r\n");
+  EXPECT_NE(report.find(Cp(" Общая занятость    │" + Spaces(48)) + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find(Cp(Spaces(13) + "0.00%  │" + Spaces(48)) + "\r\n"),
+            std::string::npos);
+}
+
+TEST(CliReportTest, NamesAndVersion) {
+  TempDir dir;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"names", "month", "5"}, "Май\n"},
+      {{"names", "month", "13"}, "\n"},
+      {{"names", "weekday", "0"}, "Воскpесенье\n"},
+      {{"names", "caption", "7"}, "От  :\n"},
+      {{"names", "caption", "12"}, "Использован plug`in\n"},
+      {{"names", "weekday", "3", "--cp866"}, Cp("Сpеда") + "\r\n"},
+      {{"version"},
+       "version: 2300\ndescription: Main Tivmex DLL\nnumber: 22\n"},
+  };
+  for (const auto& [args, out] : cases) {
+    const Result r = RunCli(dir, args);
+    EXPECT_EQ(r.code, 0) << args[0];
+    EXPECT_EQ(r.out, out) << args[0] << " " << args.back();
+  }
+  // Every text: 12 months, 7 weekdays, 19 captions.
+  const Result all = RunCli(dir, {"names"});
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 12 + 7 + 19);
+  EXPECT_NE(all.out.find("month\t1\tЯнваpь\n"), std::string::npos);
+  EXPECT_NE(all.out.find("weekday\t6\tСуббота\n"), std::string::npos);
+  EXPECT_NE(all.out.find("caption\t14\tСуммаpная статистика по многолинейной "
+                         "Dial-Up линии\n"),
+            std::string::npos);
+}
+
+TEST(CliViewTest, EveryBoxAndBlockCharacter) {
+  TempDir dir;
+  // The bytes 0xB0 to 0xDF of CP866, the dot of the link histogram, the
+  // legend's 0x04 and the CR CR LF of the speed section.
+  std::string bytes;
+  for (int b = 0xB0; b <= 0xDF; ++b) {
+    bytes += static_cast<char>(b);
+    if (b % 16 == 15) bytes += "\r\n";
+  }
+  bytes += "\xF9\x04\r\r\n";
+  dir.Write("report.txt", bytes);
+  const Result r = RunCli(dir, {"view", "report.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐\n"
+            "└┴┬├─┼╞╟╚╔╩╦╠═╬╧\n"
+            "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀\n"
+            "∙♦\n");
+  EXPECT_EQ(dir.Read("report.txt"), bytes);  // never converted in place
+}
+
+TEST(CliDemoTest, WritesTheWholeReportUnderItsNameOnly) {
+  TempDir dir;
+  const Result r = RunCli(dir, {"demo", "--out", "demo.txt", "--quiet"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string report = dir.Read("demo.txt").value_or("");
+  EXPECT_EQ(report.substr(0, 9), Cp("Создано: "));
+  // A heading from the library's captions before each part, in order.
+  std::size_t at = 0;
+  for (const char* caption :
+       {"Описание Dial-Up линий", "Статистика линии 1", "Детальная таблица",
+        "Гистогpамма занятости", "Суммаpная статистика линии 1",
+        "Суммаpная статистика линии 2",
+        "Суммаpная статистика по многолинейной Dial-Up линии",
+        "Статистика по TCP/IP соединениям", "Таблица по линкам",
+        "Дополнительная инфоpмация по линкам",
+        "Гистогpамма по тpафику и вpемени", "Детальная статистика тpафика",
+        "Использованное вpемя:"}) {
+    at = report.find(Cp(caption), at);
+    EXPECT_NE(at, std::string::npos) << caption;
+  }
+  // Nothing else is left in the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "demo.txt" || name == "stdout" || name == "stderr")
+        << name;
+  }
+  // A folder that does not exist: a failure, and no report.
+  const Result bad = RunCli(dir, {"demo", "--out", "no/such/demo.txt"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.out, "");
+}
+
+}  // namespace
