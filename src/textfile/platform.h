@@ -38,7 +38,7 @@ enum class IoStatus {
   kIoError,         // any other failure
 };
 
-struct IoResult {
+struct [[nodiscard]] IoResult {
   IoStatus status = IoStatus::kOk;
   std::int32_t os_code = 0;  // errno / GetLastError; 0 when ok
   bool ok() const { return status == IoStatus::kOk; }

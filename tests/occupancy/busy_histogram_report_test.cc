@@ -104,13 +104,9 @@ struct Session {
 std::string SessionFile(const std::vector<Session>& sessions) {
   std::vector<kavmir_test::Session> records;
   for (const Session& s : sessions) {
-    kavmir_test::Session record;
-    record.flags = std::to_string(s.flags);
-    record.sent = std::to_string(s.sent);
-    record.received = std::to_string(s.received);
-    record.start = kavmir_test::Stamp(s.start);
-    record.end = kavmir_test::Stamp(s.end);
-    records.push_back(record);
+    records.push_back(
+        kavmir_test::SessionOf(s.flags, kavmir_test::Stamp(s.start),
+                               kavmir_test::Stamp(s.end), s.sent, s.received));
   }
   return kavmir_test::SessionWorkFile(records);
 }

@@ -1,5 +1,7 @@
 #include "work_files.h"
 
+#include <utility>
+
 #include "page/cp866.h"
 
 namespace kavmir_test {
@@ -17,6 +19,17 @@ void AddLine(std::string_view utf8, std::string_view line_end,
 
 std::string Stamp(std::string_view clock) {
   return "13.12.2026  " + std::string(clock);
+}
+
+Session SessionOf(std::int32_t flags, std::string start, std::string end,
+                  std::int32_t sent, std::int32_t received) {
+  Session session;
+  session.flags = std::to_string(flags);
+  session.start = std::move(start);
+  session.end = std::move(end);
+  session.sent = std::to_string(sent);
+  session.received = std::to_string(received);
+  return session;
 }
 
 std::string SessionWorkFile(const std::vector<Session>& sessions,

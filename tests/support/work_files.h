@@ -37,6 +37,11 @@ struct Session {
   std::string end = Stamp("09:15:59");
 };
 
+// A session given by its flags, its two time stamps and its bytes; every
+// other line as Session has it.
+Session SessionOf(std::int32_t flags, std::string start, std::string end,
+                  std::int32_t sent = 0, std::int32_t received = 0);
+
 enum class SessionFile {
   kPlain,     // 12 lines a session
   kNumbered,  // 13 lines: the line number after the flags

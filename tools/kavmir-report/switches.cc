@@ -8,23 +8,21 @@
 namespace kavmir_report {
 namespace {
 
+// Names that the TCP/IP forms do not list: the TCP/IP detail table has no
+// DCE column, the TCP/IP summary no BBS row or bars and no speed section
+// (--switches still sets those bytes).
+constexpr bool kDialUpOnly = true;
+
+// Whether `table` lists `column`.
+bool Listed(const SwitchTable& table, const Column& column) {
+  return !(table.tcpip_form && column.dial_up_only);
+}
+
 // The detail tables, in the order their columns stand from left to right.
 constexpr Column kDetailColumns[] = {
     {"status", KAVMIR_DETAIL_STATUS, "status letters, and the legend"},
     {"address", KAVMIR_DETAIL_ADDRESS, "FTN address"},
-    {"dce", KAVMIR_DETAIL_DCE, "connection speed"},
-    {"sent", KAVMIR_DETAIL_BYTES_SENT, "bytes sent"},
-    {"received", KAVMIR_DETAIL_BYTES_RECEIVED, "bytes received"},
-    {"total", KAVMIR_DETAIL_BYTES_TOTAL, "bytes sent and received"},
-    {"cps", KAVMIR_DETAIL_CPS, "transfer rate"},
-    {"start", KAVMIR_DETAIL_START, "start time"},
-    {"end", KAVMIR_DETAIL_END, "end time"},
-    {"duration", KAVMIR_DETAIL_DURATION, "duration"},
-    {"bbs-rows", KAVMIR_DETAIL_BBS_ROWS, "rows of BBS calls"},
-};
-constexpr Column kDetailTcpIpColumns[] = {
-    {"status", KAVMIR_DETAIL_STATUS, "status letters, and the legend"},
-    {"address", KAVMIR_DETAIL_ADDRESS, "FTN address"},
+    {"dce", KAVMIR_DETAIL_DCE, "connection speed", kDialUpOnly},
     {"sent", KAVMIR_DETAIL_BYTES_SENT, "bytes sent"},
     {"received", KAVMIR_DETAIL_BYTES_RECEIVED, "bytes received"},
     {"total", KAVMIR_DETAIL_BYTES_TOTAL, "bytes sent and received"},
@@ -38,7 +36,8 @@ constexpr Column kDetailTcpIpColumns[] = {
 constexpr Column kSummaryColumns[] = {
     {"all-row", KAVMIR_SUMMARY_ALL_ROW,
      "row of all sessions, and the label column"},
-    {"bbs-row", KAVMIR_SUMMARY_BBS_ROW, "row and bars of BBS calls"},
+    {"bbs-row", KAVMIR_SUMMARY_BBS_ROW, "row and bars of BBS calls",
+     kDialUpOnly},
     {"incoming-row", KAVMIR_SUMMARY_INCOMING_ROW,
      "row and bars of incoming sessions"},
     {"outgoing-row", KAVMIR_SUMMARY_OUTGOING_ROW,
@@ -56,29 +55,7 @@ constexpr Column kSummaryColumns[] = {
     {"sessions-histogram", KAVMIR_SUMMARY_SESSIONS_HISTOGRAM,
      "histogram by sessions"},
     {"speed-section", KAVMIR_SUMMARY_SPEED_SECTION,
-     "average connection speed (see --nominal-speed)"},
-    {"bar-spacer", KAVMIR_SUMMARY_BAR_SPACER,
-     "a spacer line after every histogram bar"},
-};
-constexpr Column kSummaryTcpIpColumns[] = {
-    {"all-row", KAVMIR_SUMMARY_ALL_ROW,
-     "row of all sessions, and the label column"},
-    {"incoming-row", KAVMIR_SUMMARY_INCOMING_ROW,
-     "row and bars of incoming sessions"},
-    {"outgoing-row", KAVMIR_SUMMARY_OUTGOING_ROW,
-     "row and bars of outgoing sessions"},
-    {"aborted-row", KAVMIR_SUMMARY_ABORTED_ROW,
-     "row and bar of aborted sessions"},
-    {"sent", KAVMIR_SUMMARY_SENT, "bytes sent"},
-    {"received", KAVMIR_SUMMARY_RECEIVED, "bytes received"},
-    {"total", KAVMIR_SUMMARY_TOTAL, "bytes sent and received"},
-    {"cps", KAVMIR_SUMMARY_CPS, "average transfer rate"},
-    {"online", KAVMIR_SUMMARY_ONLINE, "time on line"},
-    {"sessions-share", KAVMIR_SUMMARY_SESSIONS_SHARE, "share of sessions"},
-    {"time-share", KAVMIR_SUMMARY_TIME_SHARE, "share of time"},
-    {"time-histogram", KAVMIR_SUMMARY_TIME_HISTOGRAM, "histogram by time"},
-    {"sessions-histogram", KAVMIR_SUMMARY_SESSIONS_HISTOGRAM,
-     "histogram by sessions"},
+     "average connection speed (see --nominal-speed)", kDialUpOnly},
     {"bar-spacer", KAVMIR_SUMMARY_BAR_SPACER,
      "a spacer line after every histogram bar"},
 };
@@ -140,7 +117,7 @@ std::vector<std::string_view> SplitList(std::string_view text) {
 
 const Column* FindColumn(const SwitchTable& table, std::string_view name) {
   for (const Column& column : table.columns) {
-    if (column.name == name) return &column;
+    if (Listed(table, column) && column.name == name) return &column;
   }
   return nullptr;
 }
@@ -148,6 +125,7 @@ const Column* FindColumn(const SwitchTable& table, std::string_view name) {
 std::string NameList(const SwitchTable& table) {
   std::string names;
   for (const Column& column : table.columns) {
+    if (!Listed(table, column)) continue;
     if (!names.empty()) names += ", ";
     names += column.name;
   }
@@ -173,12 +151,12 @@ bool ApplyNames(const SwitchTable& table, std::string_view list,
 }  // namespace
 
 const SwitchTable kDetailSwitches{kDetailColumns, KAVMIR_DETAIL_SWITCH_COUNT};
-const SwitchTable kDetailTcpIpSwitches{kDetailTcpIpColumns,
-                                       KAVMIR_DETAIL_SWITCH_COUNT};
+const SwitchTable kDetailTcpIpSwitches{kDetailColumns,
+                                       KAVMIR_DETAIL_SWITCH_COUNT, true};
 const SwitchTable kSummarySwitches{kSummaryColumns,
                                    KAVMIR_SUMMARY_SWITCH_COUNT};
-const SwitchTable kSummaryTcpIpSwitches{kSummaryTcpIpColumns,
-                                        KAVMIR_SUMMARY_SWITCH_COUNT};
+const SwitchTable kSummaryTcpIpSwitches{kSummaryColumns,
+                                        KAVMIR_SUMMARY_SWITCH_COUNT, true};
 const SwitchTable kLinkSwitches{kLinkColumns, KAVMIR_LINK_SWITCH_COUNT};
 const SwitchTable kTrafficSwitches{kTrafficColumns,
                                    KAVMIR_TRANSFER_SWITCH_COUNT};
@@ -210,6 +188,7 @@ bool ResolveSwitches(const SwitchTable& table, const SwitchChoice& choice,
     if (!ApplyNames(table, choice.columns, 1, bytes, error)) return false;
   } else {
     for (const Column& column : table.columns) {
+      if (!Listed(table, column)) continue;
       (*bytes)[static_cast<std::size_t>(column.index)] = 1;
     }
   }
@@ -231,6 +210,7 @@ std::string DescribeColumns(const SwitchTable& table) {
       "Columns and sections (every one on by default; choose with --columns "
       "or --without, or give the switch bytes with --switches):\n";
   for (const Column& column : table.columns) {
+    if (!Listed(table, column)) continue;
     std::string name(column.name);
     name.resize(20, ' ');
     const std::string index = std::to_string(column.index);

@@ -21,6 +21,7 @@ struct Column {
   std::string_view name;
   int index;
   std::string_view help;
+  bool dial_up_only = false;  // not listed by the TCP/IP forms
 };
 
 // The switches of one report: its names, in the order --help lists them,
@@ -28,6 +29,7 @@ struct Column {
 struct SwitchTable {
   std::span<const Column> columns;
   int count;
+  bool tcpip_form = false;  // leaves out the dial-up-only names
 };
 
 // Tables of the reports that take switches.

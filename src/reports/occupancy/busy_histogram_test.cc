@@ -127,13 +127,8 @@ Session TcpIp(const std::string& start, const std::string& end) {
 std::string SessionFile(const std::vector<Session>& sessions) {
   std::vector<kavmir_test::Session> records;
   for (const Session& s : sessions) {
-    kavmir_test::Session record;
-    record.flags = std::to_string(s.flags);
-    record.sent = std::to_string(s.sent);
-    record.received = std::to_string(s.received);
-    record.start = s.start;
-    record.end = s.end;
-    records.push_back(record);
+    records.push_back(
+        kavmir_test::SessionOf(s.flags, s.start, s.end, s.sent, s.received));
   }
   return kavmir_test::SessionWorkFile(records);
 }
