@@ -81,6 +81,19 @@ TEST(LinkHistogramTest, TrafficIsRoundedTwiceAndTimeOnce) {
                             kFoot);
 }
 
+TEST(LinkHistogramTest, QuotientsAreTakenInDoublePrecisionAsWritten) {
+  // 9 of 56 minutes: 9 / 56 x 2800 / 100 is 4.500000000000001 in double
+  // precision, so 5 blocks (exactly 4.5 would give 4); 47 of 56 is 23.5,
+  // which gives 24.
+  Outcome out =
+      Call(LinkWorkFile({{.time = "00:09"}, {.time = "00:47"}}), {0, 0, 0});
+  EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
+  EXPECT_EQ(out.report, kOldReport + kHead +
+                            CrLf({Row(kLabel, Traffic(0), Time(5)),
+                                  Row(kLabel, Traffic(0), Time(24))}) +
+                            kFoot);
+}
+
 TEST(LinkHistogramTest, SwitchesShapeTheRows) {
   const Link zero = {};
   const Link half = {.sent = 1, .time = "00:01"};

@@ -174,6 +174,10 @@ TEST(LinkTableTest, ShareOfTheTimeOnLineOfAllLinks) {
       {{"00:10"}, {"100.00%"}},
       // A total of zero divides as 1.
       {{"00:00", "00:00"}, {"  0.00%", "  0.00%"}},
+      // In double precision 87 / 160 x 100 is 54.374999999999993, below the
+      // half: 54.37 (taken in wider precision it would be 54.375, 54.38);
+      // 73 / 160 x 100 is 45.625 exactly, rounded away from zero.
+      {{"01:27", "01:13"}, {" 54.37%", " 45.63%"}},
   };
   for (const Case& c : cases) {
     std::vector<Link> links;
