@@ -8,10 +8,24 @@
  *  - Texts are ShortText fields: one length byte (0..255), then that many
  *    CP866 bytes; a field always takes 256 bytes and bytes behind the counted
  *    length are ignored.
- *  - Every pointer argument must be non-NULL.
+ *  - A table function given a NULL pointer where it needs a record returns
+ *    KAVMIR_RESULT_REPORT_NOT_OPENED (48) without touching any file; a NULL
+ *    LineRecord array with a count of 0 or less is simply no lines. The
+ *    text functions store nothing into a NULL buffer.
  *  - Table functions return KAVMIR_RESULT_DONE (21), or
  *    KAVMIR_RESULT_REPORT_NOT_OPENED (48) / KAVMIR_RESULT_WORK_FILE_NOT_OPENED
  *    (96) when a file could not be opened; a failed call leaves no file open.
+ *  - All or nothing: a table call either appends its whole output to the
+ *    report and returns 21, or leaves the report exactly as it was (every
+ *    byte, a 0x1A at its end included) and returns 48 - also when writing
+ *    fails half way (a full disk, a failed close). 96 means the work file
+ *    could not be opened; the report is then as it was, except that
+ *    MakeLinkTable and MakeTransferTable keep what they write before
+ *    opening their work file (the table head, and MakeTransferTable's table
+ *    before its bar chart). Only MakeBusyHistogram makes a report that does
+ *    not exist, and removes it again when it cannot be written whole; a
+ *    report that exists but cannot be opened (another writer holds it, say)
+ *    is never made anew.
  *  - The VersionInfo record belongs to the library and stays valid for as
  *    long as the library is loaded.
  *  - On 32-bit Windows every function but GetDLLVersionInfo uses __stdcall

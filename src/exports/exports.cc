@@ -1,10 +1,12 @@
 // The exported functions: the thin C boundary over the library.
 //
 // Each export converts its arguments, calls the C++ routine and returns its
-// result. No exception may unwind into the host: a body that throws (only
-// an exhausted heap can) ends the call with 48, the code of a report that
-// could not be written; the files it held are closed by their owners on the
-// way out.
+// result. A table call whose records are missing (a NULL pointer where the
+// host must pass one) returns 48 without touching any file. No exception
+// may unwind into the host: a body that throws (only an exhausted heap can)
+// ends the call with 48, the code of a report that could not be written;
+// the files it held are closed by their owners on the way out, and the
+// report is put back as it was.
 
 #include <cstdint>
 
@@ -24,8 +26,11 @@
 namespace kavmir {
 namespace {
 
-template <typename Body>
-std::int32_t Guarded(Body body) noexcept {
+// Runs the body of a table call with the host's records it needs; 48 when
+// one of them is NULL, or when the body throws.
+template <typename Body, typename... Records>
+std::int32_t Guarded(Body body, const Records*... records) noexcept {
+  if (((records == nullptr) || ...)) return kResultReportNotOpened;
   try {
     return body();
   } catch (...) {
@@ -78,26 +83,32 @@ KAVMIR_EXPORT void KAVMIR_CALL _stNma(uint8_t* buffer, int32_t number) {
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTable(const ReportRequest* request,
                                                   uint8_t* switches) {
-  return kavmir::Guarded([&] {
-    return kavmir::MakeDetailTable(*request, switches,
-                                   kavmir::DetailVariant::kSingleLine);
-  });
+  return kavmir::Guarded(
+      [&] {
+        return kavmir::MakeDetailTable(*request, switches,
+                                       kavmir::DetailVariant::kSingleLine);
+      },
+      request, switches);
 }
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTableM(const ReportRequest* request,
                                                    uint8_t* switches) {
-  return kavmir::Guarded([&] {
-    return kavmir::MakeDetailTable(*request, switches,
-                                   kavmir::DetailVariant::kMultiLine);
-  });
+  return kavmir::Guarded(
+      [&] {
+        return kavmir::MakeDetailTable(*request, switches,
+                                       kavmir::DetailVariant::kMultiLine);
+      },
+      request, switches);
 }
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTableI(const ReportRequest* request,
                                                    uint8_t* switches) {
-  return kavmir::Guarded([&] {
-    return kavmir::MakeDetailTable(*request, switches,
-                                   kavmir::DetailVariant::kTcpIp);
-  });
+  return kavmir::Guarded(
+      [&] {
+        return kavmir::MakeDetailTable(*request, switches,
+                                       kavmir::DetailVariant::kTcpIp);
+      },
+      request, switches);
 }
 
 // --- Link reports -----------------------------------------------------------
@@ -105,43 +116,51 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeDetailTableI(const ReportRequest* request,
 KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinkTable(const ReportRequest* request,
                                                 uint8_t* switches) {
   return kavmir::Guarded(
-      [&] { return kavmir::MakeLinkTable(*request, switches); });
+      [&] { return kavmir::MakeLinkTable(*request, switches); }, request,
+      switches);
 }
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeLinkHistogram(const ReportRequest* request, uint8_t* switches) {
   return kavmir::Guarded(
-      [&] { return kavmir::MakeLinkHistogram(*request, switches); });
+      [&] { return kavmir::MakeLinkHistogram(*request, switches); }, request,
+      switches);
 }
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeExtendedTable(const ReportRequest* request, uint8_t* switches) {
   return kavmir::Guarded(
-      [&] { return kavmir::MakeExtendedTable(*request, switches); });
+      [&] { return kavmir::MakeExtendedTable(*request, switches); }, request,
+      switches);
 }
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeTransferTable(const ReportRequest* request, uint8_t* switches) {
   return kavmir::Guarded(
-      [&] { return kavmir::MakeTransferTable(*request, switches); });
+      [&] { return kavmir::MakeTransferTable(*request, switches); }, request,
+      switches);
 }
 
 // --- Line summaries ---------------------------------------------------------
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeSummaryTableI(const ReportRequest* request, uint8_t* switches) {
-  return kavmir::Guarded([&] {
-    return kavmir::MakeSummaryTable(*request, switches,
-                                    kavmir::SummaryVariant::kTcpIp);
-  });
+  return kavmir::Guarded(
+      [&] {
+        return kavmir::MakeSummaryTable(*request, switches,
+                                        kavmir::SummaryVariant::kTcpIp);
+      },
+      request, switches);
 }
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTable(const ReportRequest* request,
                                                    uint8_t* switches) {
-  return kavmir::Guarded([&] {
-    return kavmir::MakeSummaryTable(*request, switches,
-                                    kavmir::SummaryVariant::kDialUp);
-  });
+  return kavmir::Guarded(
+      [&] {
+        return kavmir::MakeSummaryTable(*request, switches,
+                                        kavmir::SummaryVariant::kDialUp);
+      },
+      request, switches);
 }
 
 // --- Line occupancy ---------------------------------------------------------
@@ -149,14 +168,22 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTable(const ReportRequest* request,
 KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeBusyHistogram(const ReportRequest* request, const BusyPeriod* period) {
   return kavmir::Guarded(
-      [&] { return kavmir::MakeBusyHistogram(*request, *period); });
+      [&] { return kavmir::MakeBusyHistogram(*request, *period); }, request,
+      period);
 }
 
 KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinesTable(const ReportRequest* request,
                                                  const LineRecord* first,
                                                  const int32_t* count) {
   return kavmir::Guarded(
-      [&] { return kavmir::MakeLinesTable(*request, first, *count); });
+      [&] {
+        // A NULL array is no lines; only a count above 0 needs records.
+        if (first == nullptr && *count > 0) {
+          return kavmir::kResultReportNotOpened;
+        }
+        return kavmir::MakeLinesTable(*request, first, *count);
+      },
+      request, count);
 }
 
 }  // extern "C"

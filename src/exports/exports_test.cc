@@ -77,6 +77,8 @@ TEST(ExportsTest, AnExceptionEndsTheCallWith48AndNoFileOpen) {
   }
 }
 
+// The exception comes after the report was opened and written to: the
+// report is put back as it was.
 TEST(ExportsTest, AnExceptionWhileReadingEndsTheCallWith48) {
   for (const char* table : kTables) {
     if (std::string(table) == "MakeLinesTable") continue;  // reads no file
@@ -90,7 +92,64 @@ TEST(ExportsTest, AnExceptionWhileReadingEndsTheCallWith48) {
     EXPECT_EQ(CallTable(table, request), KAVMIR_RESULT_REPORT_NOT_OPENED)
         << table;
     EXPECT_EQ(platform.open_files(), 0) << table;
+    EXPECT_EQ(dir.Read("report.txt").value_or("<missing>"), "old\r\n") << table;
   }
+}
+
+// A NULL record, where the host must pass one, gives 48 and touches no
+// file; a NULL line array with no lines is no lines.
+TEST(ExportsTest, NullRecordsGive48AndTouchNoFile) {
+  TempDir dir;
+  dir.Write("work.txt", kWork);
+  dir.Write("report.txt", "old\r\n");
+  const ReportRequest request =
+      kavmir_test::Request(dir, "work.txt", "report.txt");
+  uint8_t switches[512] = {};
+  const BusyPeriod period = {10, 2};
+  const LineRecord line{};
+  const int32_t zero = 0;
+  const int32_t one = 1;
+  FakePlatform platform;
+  using TableFn = int32_t (*)(const ReportRequest*, uint8_t*);
+  const TableFn tables[] = {
+      [](const ReportRequest* r, uint8_t* s) { return MakeDetailTable(r, s); },
+      [](const ReportRequest* r, uint8_t* s) { return MakeDetailTableM(r, s); },
+      [](const ReportRequest* r, uint8_t* s) { return MakeDetailTableI(r, s); },
+      [](const ReportRequest* r, uint8_t* s) { return MakeLinkTable(r, s); },
+      [](const ReportRequest* r, uint8_t* s) {
+        return MakeTransferTable(r, s);
+      },
+      [](const ReportRequest* r, uint8_t* s) {
+        return MakeExtendedTable(r, s);
+      },
+      [](const ReportRequest* r, uint8_t* s) {
+        return MakeLinkHistogram(r, s);
+      },
+      [](const ReportRequest* r, uint8_t* s) { return MakeSummaryTable(r, s); },
+      [](const ReportRequest* r, uint8_t* s) {
+        return MakeSummaryTableI(r, s);
+      },
+  };
+  for (TableFn table : tables) {
+    EXPECT_EQ(table(nullptr, switches), KAVMIR_RESULT_REPORT_NOT_OPENED);
+    EXPECT_EQ(table(&request, nullptr), KAVMIR_RESULT_REPORT_NOT_OPENED);
+  }
+  EXPECT_EQ(MakeBusyHistogram(nullptr, &period),
+            KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_EQ(MakeBusyHistogram(&request, nullptr),
+            KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_EQ(MakeLinesTable(nullptr, &line, &one),
+            KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_EQ(MakeLinesTable(&request, &line, nullptr),
+            KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_EQ(MakeLinesTable(&request, nullptr, &one),
+            KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_EQ(platform.opens(), 0);
+  EXPECT_EQ(dir.Read("report.txt").value_or("<missing>"), "old\r\n");
+
+  // No lines: the frame alone.
+  EXPECT_EQ(MakeLinesTable(&request, nullptr, &zero), KAVMIR_RESULT_DONE);
+  EXPECT_NE(dir.Read("report.txt").value_or("<missing>"), "old\r\n");
 }
 
 TEST(ExportsTest, CallsThatDoNotThrowAreUntouched) {

@@ -1,16 +1,22 @@
 #include "frame/call_files.h"
 
+#include <exception>
+
 namespace kavmir {
 
 CallFiles::CallFiles(const ReportRequest& request)
     : work_path_(ShortText::FromField(request.WorkFilePath)),
-      report_path_(ShortText::FromField(request.ReportFilePath)) {}
+      report_path_(ShortText::FromField(request.ReportFilePath)),
+      exceptions_at_start_(std::uncaught_exceptions()) {}
 
-CallFiles::~CallFiles() { CloseAll(); }
+CallFiles::~CallFiles() {
+  if (std::uncaught_exceptions() > exceptions_at_start_) report_.Abandon();
+  CloseAll();
+}
 
 void CallFiles::CloseAll() {
-  work_.Close();
-  report_.Close();
+  (void)work_.Close();
+  (void)report_.Close();
 }
 
 std::int32_t CallFiles::OpenWork() {
@@ -32,14 +38,18 @@ std::int32_t CallFiles::OpenReport() {
 }
 
 std::int32_t CallFiles::OpenOrCreateReport() {
-  (void)report_.OpenForAppend(report_path_);
-  if (TakePendingError() == 0) return kOpened;
-  (void)report_.CreateForWriting(report_path_);
-  if (TakePendingError() != 0) {
-    CloseAll();
-    return kResultReportNotOpened;
+  if (report_.OpenForAppend(report_path_)) {
+    (void)TakePendingError();
+    return kOpened;
   }
-  return kOpened;
+  if (report_.open_status() == platform::IoStatus::kNotFound &&
+      report_.CreateForWriting(report_path_)) {
+    (void)TakePendingError();
+    return kOpened;
+  }
+  CloseAll();
+  (void)TakePendingError();
+  return kResultReportNotOpened;
 }
 
 std::int32_t CallFiles::OpenBoth(OpenOrder order) {
@@ -50,8 +60,9 @@ std::int32_t CallFiles::OpenBoth(OpenOrder order) {
 }
 
 std::int32_t CallFiles::Finish() {
-  CloseAll();
-  return kResultDone;
+  (void)work_.Close();
+  (void)TakePendingError();  // the work file's close is no one's business
+  return report_.Close() ? kResultDone : kResultReportNotOpened;
 }
 
 }  // namespace kavmir

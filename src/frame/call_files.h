@@ -7,6 +7,14 @@
 // out of scope is closed (work file first, then report), so every early
 // return leaves no file open. Only this module turns file outcomes into
 // result codes.
+//
+// All or nothing: a call either appends its whole output and returns 21,
+// or leaves the report exactly as it was and returns 48. A write that
+// fails, in the report's buffer or at its close, makes Finish put the
+// report back and return 48 (text-file layer); a call that ends by an
+// exception puts the report back too. A call that returns 96 keeps what it
+// wrote before its work file failed to open (the link and traffic tables
+// write their head first).
 
 #ifndef KAVMIR_FRAME_CALL_FILES_H_
 #define KAVMIR_FRAME_CALL_FILES_H_
@@ -36,6 +44,8 @@ enum class OpenOrder {
 class CallFiles {
  public:
   explicit CallFiles(const ReportRequest& request);
+  // Closes what is still open. While an exception unwinds the call, the
+  // report is put back as it was instead.
   ~CallFiles();
   CallFiles(const CallFiles&) = delete;
   CallFiles& operator=(const CallFiles&) = delete;
@@ -49,15 +59,20 @@ class CallFiles {
   // Opens the report for appending: kOpened or 48. On failure every file of
   // the call is closed.
   [[nodiscard]] std::int32_t OpenReport();
-  // Opens the report for appending, or creates it when that fails:
-  // kOpened or 48.
+  // Opens the report for appending, or makes it when it does not exist:
+  // kOpened or 48. Only a report that the system reports missing is made,
+  // with an open that fails when the file exists by then; a report that
+  // exists and cannot be opened (held by another writer, say) gives 48 and
+  // is left as it is.
   [[nodiscard]] std::int32_t OpenOrCreateReport();
 
   TextFile& work() { return work_; }
   TextFile& report() { return report_; }
 
-  // Closes the work file, then the report; returns kResultDone.
-  std::int32_t Finish();
+  // Closes the work file, then the report. kResultDone when the report
+  // holds the whole output; kResultReportNotOpened when it could not be
+  // written whole, and it is then as it was before the call.
+  [[nodiscard]] std::int32_t Finish();
 
  private:
   void CloseAll();
@@ -66,6 +81,7 @@ class CallFiles {
   ShortText report_path_;
   TextFile work_;
   TextFile report_;
+  int exceptions_at_start_;  // std::uncaught_exceptions() when made
 };
 
 }  // namespace kavmir

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "fake_platform.h"
 #include "test_support.h"
 
@@ -9,6 +13,7 @@ namespace kavmir {
 namespace {
 
 using kavmir_test::FakePlatform;
+using kavmir_test::OpName;
 using kavmir_test::TempDir;
 
 class CallFilesTest : public ::testing::Test {
@@ -72,7 +77,7 @@ TEST_F(CallFilesTest, EveryFailingOpenOfAMultiPassCall) {
     CallFiles files(request);
     std::int32_t result = files.OpenBoth(OpenOrder::kReportFirst);
     if (result == kOpened) {
-      files.work().Close();
+      EXPECT_TRUE(files.work().Close());
       result = files.OpenWork();
     }
     EXPECT_EQ(result, fail == 1 ? KAVMIR_RESULT_REPORT_NOT_OPENED
@@ -92,36 +97,98 @@ TEST_F(CallFilesTest, FinishClosesBothAndWritesTheReport) {
   EXPECT_EQ(dir_.Read("report.txt").value(), "old reportnew");
 }
 
-TEST_F(CallFilesTest, OpenOrCreateReport) {
-  {
-    ReportRequest request = Request("work.txt", "new.txt");
-    CallFiles files(request);
-    EXPECT_EQ(files.OpenOrCreateReport(), kOpened);
-    files.report().WriteText("x");
+TEST_F(CallFilesTest, OpenOrCreateReportMakesOnlyAMissingReport) {
+  using kavmir_test::Op;
+  using IoStatus = platform::IoStatus;
+  struct Case {
+    const char* name;
+    const char* report;
+    Op failing;  // its first call fails with `status`
+    IoStatus status;
+    std::int32_t want;
+    std::optional<std::string> after;  // nullopt: no such file
+  } cases[] = {
+      {"missing: made", "new.txt", Op::kRemove, IoStatus::kOk, kOpened, "x"},
+      {"existing: appended", "report.txt", Op::kRemove, IoStatus::kOk, kOpened,
+       "old reportx"},
+      {"missing, cannot be made", "new.txt", Op::kCreateNew, IoStatus::kIoError,
+       KAVMIR_RESULT_REPORT_NOT_OPENED, std::nullopt},
+      // A report that exists is never emptied, whatever keeps it closed.
+      {"held by another writer", "report.txt", Op::kOpenForAppend,
+       IoStatus::kSharingRefused, KAVMIR_RESULT_REPORT_NOT_OPENED, kOldReport},
+      {"open fails", "report.txt", Op::kOpenForAppend, IoStatus::kIoError,
+       KAVMIR_RESULT_REPORT_NOT_OPENED, kOldReport},
+      {"tail unreadable", "report.txt", Op::kRead, IoStatus::kIoError,
+       KAVMIR_RESULT_REPORT_NOT_OPENED, kOldReport},
+  };
+  for (const Case& c : cases) {
+    dir_.Write("report.txt", kOldReport);
+    std::filesystem::remove(dir_.Path("new.txt"));
+    {
+      FakePlatform platform;
+      if (c.status != IoStatus::kOk) platform.FailNth(c.failing, 1, c.status);
+      ReportRequest request = Request("work.txt", c.report);
+      CallFiles files(request);
+      EXPECT_EQ(files.OpenOrCreateReport(), c.want) << c.name;
+      files.report().WriteText("x");
+      EXPECT_EQ(files.Finish(), KAVMIR_RESULT_DONE) << c.name;
+      EXPECT_EQ(platform.open_files(), 0) << c.name;
+    }
+    EXPECT_EQ(dir_.Read(c.report), c.after) << c.name;
   }
-  EXPECT_EQ(dir_.Read("new.txt").value(), "x");
-  {
-    ReportRequest request = Request("work.txt", "report.txt");
-    CallFiles files(request);
-    EXPECT_EQ(files.OpenOrCreateReport(), kOpened);
-    files.report().WriteText("y");
-  }
-  EXPECT_EQ(dir_.Read("report.txt").value(), "old reporty");
-  platform_.FailEvery(kavmir_test::Op::kCreate);
-  ReportRequest request = Request("work.txt", "other.txt");
-  CallFiles files(request);
-  EXPECT_EQ(files.OpenOrCreateReport(), KAVMIR_RESULT_REPORT_NOT_OPENED);
-  EXPECT_EQ(platform_.open_files(), 0);
 }
 
-TEST_F(CallFilesTest, FailedWritesDoNotStopTheCall) {
-  platform_.FailEvery(kavmir_test::Op::kWrite);
+TEST_F(CallFilesTest, ReportHeldByAnotherWriterIsNeitherOpenedNorEmptied) {
+  TextFile other;
+  ASSERT_TRUE(other.OpenForAppend(ShortText(dir_.Path("report.txt"))));
   ReportRequest request = Request("work.txt", "report.txt");
   CallFiles files(request);
-  ASSERT_EQ(files.OpenBoth(OpenOrder::kReportFirst), kOpened);
-  files.report().WriteText("lost");
-  EXPECT_EQ(files.Finish(), KAVMIR_RESULT_DONE);
-  EXPECT_EQ(platform_.open_files(), 0);
+  EXPECT_EQ(files.OpenOrCreateReport(), KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_TRUE(other.Close());
+  EXPECT_EQ(dir_.Read("report.txt").value(), kOldReport);
+}
+
+// A write that fails - in the buffer, at the 0x1A cut, at the move to the
+// end or at the report's close - ends the call with 48 and the report as
+// it was, its 0x1A tail included. A report the call made is removed.
+TEST_F(CallFilesTest, FailedWritesPutTheReportBack) {
+  using kavmir_test::Op;
+  const std::string long_text(40000, 'z');  // more than one buffer
+  struct Case {
+    Op failing;
+    int n;
+    const std::string* text;
+  } cases[] = {
+      {Op::kWrite, 1, &long_text}, {Op::kWrite, 2, &long_text},
+      {Op::kWrite, 3, &long_text}, {Op::kTruncate, 1, &long_text},
+      {Op::kSeek, 2, &long_text},  // the first seek reads the tail
+      {Op::kClose, 1, &long_text},
+  };
+  for (bool made_here : {false, true}) {
+    for (const Case& c : cases) {
+      // A report made here is written from its start: no cut, no move.
+      if (made_here && (c.failing == Op::kTruncate || c.failing == Op::kSeek)) {
+        continue;
+      }
+      const std::string name = std::string(made_here ? "made " : "") +
+                               std::string(OpName(c.failing)) + " " +
+                               std::to_string(c.n);
+      dir_.Write("report.txt", kOldReport);
+      std::filesystem::remove(dir_.Path("new.txt"));
+      FakePlatform platform;
+      platform.FailNth(c.failing, c.n);
+      ReportRequest request =
+          Request("work.txt", made_here ? "new.txt" : "report.txt");
+      CallFiles files(request);
+      ASSERT_EQ(files.OpenOrCreateReport(), kOpened) << name;
+      files.report().WriteText(*c.text);
+      files.report().WriteText("after the failure");
+      EXPECT_EQ(files.Finish(), KAVMIR_RESULT_REPORT_NOT_OPENED) << name;
+      EXPECT_EQ(platform.open_files(), 0) << name;
+      EXPECT_EQ(dir_.Read("report.txt").value(), kOldReport) << name;
+      EXPECT_FALSE(dir_.Exists("new.txt")) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string Written(Write write) {
   TextFile report;
   EXPECT_TRUE(report.OpenForAppend(ShortText(dir.Path("report.txt"))));
   write(report);
-  report.Close();
+  EXPECT_TRUE(report.Close());
   return dir.Read("report.txt").value_or("<missing>");
 }
 

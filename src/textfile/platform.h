@@ -10,8 +10,10 @@
 //                   while anyone has the file open for writing.
 //   OpenForAppend - existing file, read and write; other readers allowed,
 //                   a second writer refused. A missing file is not created.
-//   Create        - created anew or emptied, written; other readers allowed,
-//                   a second writer refused.
+//   CreateNew     - a file that does not exist yet, made and written; fails
+//                   (kSharingRefused or kIoError, never kNotFound) when the
+//                   path exists, so two callers can never both make it.
+//                   Other readers allowed, a second writer refused.
 // Paths are used unchanged as bytes. An empty path, or one holding a NUL
 // byte, names no file: opening it fails as NotFound.
 //
@@ -61,7 +63,7 @@ class Platform {
   // On success *file is the open file; on failure it is kNoFile.
   virtual IoResult OpenForRead(const ShortText& path, NativeFile* file) = 0;
   virtual IoResult OpenForAppend(const ShortText& path, NativeFile* file) = 0;
-  virtual IoResult Create(const ShortText& path, NativeFile* file) = 0;
+  virtual IoResult CreateNew(const ShortText& path, NativeFile* file) = 0;
 
   // Reads up to `size` bytes at the current position; *got = 0 at the end.
   virtual IoResult Read(NativeFile file, void* buffer, std::size_t size,
@@ -75,6 +77,8 @@ class Platform {
   // Cuts the file to `size` bytes.
   virtual IoResult Truncate(NativeFile file, std::int64_t size) = 0;
   virtual IoResult Close(NativeFile file) = 0;
+  // Removes the file at `path`. REQUIRES: no open file of it.
+  virtual IoResult Remove(const ShortText& path) = 0;
 
   // The current local date.
   virtual LocalDate Today() = 0;

@@ -50,7 +50,7 @@ int LockWholeFile(int fd, short type) {
 }
 
 IoResult OpenLocked(const ShortText& path, int flags, short lock_type,
-                    bool truncate, NativeFile* file) {
+                    NativeFile* file) {
   *file = kNoFile;
   std::string c_path;
   if (!UsablePath(path, &c_path)) return PosixError(ENOENT);
@@ -65,12 +65,8 @@ IoResult OpenLocked(const ShortText& path, int flags, short lock_type,
     return PosixError(EISDIR);
   }
   if (int error = LockWholeFile(fd, lock_type); error != 0) {
-    ::close(fd);
-    return PosixError(error);
-  }
-  // A file is emptied only once this call holds its write lock.
-  if (truncate && ftruncate(fd, 0) != 0) {
-    int error = errno;
+    // A file this open made is not left behind.
+    if ((flags & O_EXCL) != 0) ::unlink(c_path.c_str());
     ::close(fd);
     return PosixError(error);
   }
@@ -81,13 +77,15 @@ IoResult OpenLocked(const ShortText& path, int flags, short lock_type,
 class PosixPlatform final : public Platform {
  public:
   IoResult OpenForRead(const ShortText& path, NativeFile* file) override {
-    return OpenLocked(path, O_RDONLY, F_RDLCK, false, file);
+    return OpenLocked(path, O_RDONLY, F_RDLCK, file);
   }
   IoResult OpenForAppend(const ShortText& path, NativeFile* file) override {
-    return OpenLocked(path, O_RDWR, F_WRLCK, false, file);
+    return OpenLocked(path, O_RDWR, F_WRLCK, file);
   }
-  IoResult Create(const ShortText& path, NativeFile* file) override {
-    return OpenLocked(path, O_RDWR | O_CREAT, F_WRLCK, true, file);
+  IoResult CreateNew(const ShortText& path, NativeFile* file) override {
+    // O_EXCL: an existing path fails with EEXIST, which maps to an I/O
+    // error, never to "not found".
+    return OpenLocked(path, O_RDWR | O_CREAT | O_EXCL, F_WRLCK, file);
   }
 
   IoResult Read(NativeFile file, void* buffer, std::size_t size,
@@ -143,6 +141,13 @@ class PosixPlatform final : public Platform {
     if (::close(static_cast<int>(file)) != 0 && errno != EINTR) {
       return PosixError(errno);
     }
+    return {};
+  }
+
+  IoResult Remove(const ShortText& path) override {
+    std::string c_path;
+    if (!UsablePath(path, &c_path)) return PosixError(ENOENT);
+    if (::unlink(c_path.c_str()) != 0) return PosixError(errno);
     return {};
   }
 

@@ -59,10 +59,12 @@ class WindowsPlatform final : public Platform {
     DWORD share_mode = FILE_SHARE_READ;
     return OpenWith(path, desired_access, share_mode, OPEN_EXISTING, file);
   }
-  IoResult Create(const ShortText& path, NativeFile* file) override {
-    DWORD desired_access = GENERIC_WRITE;
+  IoResult CreateNew(const ShortText& path, NativeFile* file) override {
+    // CREATE_NEW: an existing path fails (ERROR_FILE_EXISTS), never as
+    // "not found". Read access too, so that a failed write can be undone.
+    DWORD desired_access = GENERIC_READ | GENERIC_WRITE;
     DWORD share_mode = FILE_SHARE_READ;
-    return OpenWith(path, desired_access, share_mode, CREATE_ALWAYS, file);
+    return OpenWith(path, desired_access, share_mode, CREATE_NEW, file);
   }
 
   IoResult Read(NativeFile file, void* buffer, std::size_t size,
@@ -119,6 +121,13 @@ class WindowsPlatform final : public Platform {
 
   IoResult Close(NativeFile file) override {
     if (!::CloseHandle(AsHandle(file))) return WindowsError(::GetLastError());
+    return {};
+  }
+
+  IoResult Remove(const ShortText& path) override {
+    std::string c_path;
+    if (!UsablePath(path, &c_path)) return WindowsError(ERROR_FILE_NOT_FOUND);
+    if (!::DeleteFileA(c_path.c_str())) return WindowsError(::GetLastError());
     return {};
   }
 

@@ -29,21 +29,29 @@ std::int32_t TakePendingError() {
 bool TextFile::Open(Mode mode, const ShortText& path,
                     platform::IoResult (platform::Platform::*open)(
                         const ShortText&, platform::NativeFile*)) {
-  Close();
+  (void)Close();
   pending_error = 0;
   platform_ = platform::CurrentPlatform();
   platform::NativeFile file = platform::kNoFile;
   platform::IoResult result = (platform_->*open)(path, &file);
+  open_status_ = result.status;
   if (!result.ok()) {
     Record(result);
     return false;
   }
   file_ = file;
   mode_ = mode;
+  path_ = path;
   read_pos_ = read_size_ = write_size_ = 0;
   end_of_data_ = false;
+  old_size_ = 0;
   cut_at_ = -1;
+  tail_start_ = 0;
+  tail_size_ = 0;
+  created_ = false;
   position_ready_ = false;
+  touched_ = false;
+  output_failed_ = false;
   return true;
 }
 
@@ -55,58 +63,94 @@ bool TextFile::OpenForAppend(const ShortText& path) {
   if (!Open(Mode::kWriting, path, &platform::Platform::OpenForAppend)) {
     return false;
   }
-  if (!FindCut()) {
+  if (!ReadTail()) {
     // Nothing was written: closing leaves the file as it was.
-    Close();
+    (void)Close();
+    open_status_ = platform::IoStatus::kIoError;
     return false;
   }
   return true;
 }
 
 bool TextFile::CreateForWriting(const ShortText& path) {
-  if (!Open(Mode::kWriting, path, &platform::Platform::Create)) return false;
+  if (!Open(Mode::kWriting, path, &platform::Platform::CreateNew)) {
+    return false;
+  }
+  created_ = true;
   position_ready_ = true;  // a new file is written from its start
   return true;
 }
 
-// Looks for a 0x1A among the last 128 bytes. The cut itself waits for the
-// first write (Flush), so that a call which writes nothing leaves the file
-// untouched. False, with the code recorded, when the tail cannot be read.
-bool TextFile::FindCut() {
-  std::int64_t size = 0;
-  platform::IoResult result = platform_->FileSize(file_, &size);
+// Reads the last 128 bytes (the whole file when it is shorter) and looks
+// for a 0x1A among them. The cut itself waits for the first write (Flush),
+// so that a call which writes nothing leaves the file untouched. False,
+// with the code recorded, when the tail cannot be read.
+bool TextFile::ReadTail() {
+  platform::IoResult result = platform_->FileSize(file_, &old_size_);
   if (!result.ok()) {
     Record(result);
     return false;
   }
-  std::int64_t start = size > kCutWindow ? size - kCutWindow : 0;
-  char tail[kCutWindow];
-  std::size_t want = static_cast<std::size_t>(size - start);
-  std::size_t have = 0;
-  result = platform_->Seek(file_, start);
-  while (result.ok() && have < want) {
+  tail_start_ = old_size_ > kCutWindow ? old_size_ - kCutWindow : 0;
+  const auto want = static_cast<std::size_t>(old_size_ - tail_start_);
+  tail_size_ = 0;
+  result = platform_->Seek(file_, tail_start_);
+  while (result.ok() && tail_size_ < want) {
     std::size_t got = 0;
-    result = platform_->Read(file_, tail + have, want - have, &got);
+    result =
+        platform_->Read(file_, tail_ + tail_size_, want - tail_size_, &got);
     if (got == 0) break;
-    have += got;
+    tail_size_ += got;
   }
-  if (!result.ok()) {
+  if (!result.ok() || tail_size_ < want) {
+    // A tail that cannot be read whole cannot be put back either.
+    if (result.ok()) result = {platform::IoStatus::kIoError, -1};
     Record(result);
     return false;
   }
-  const void* hit = std::memchr(tail, kEndOfData, have);
+  const void* hit = std::memchr(tail_, kEndOfData, tail_size_);
   if (hit != nullptr) {
-    cut_at_ = start + (static_cast<const char*>(hit) - tail);
+    cut_at_ = tail_start_ + (static_cast<const char*>(hit) - tail_);
   }
   return true;
 }
 
-void TextFile::Close() {
-  if (file_ == platform::kNoFile) return;
-  if (mode_ == Mode::kWriting) Flush();
-  Record(platform_->Close(file_));
+bool TextFile::Close() {
+  if (file_ == platform::kNoFile) return true;
+  const bool writing = mode_ == Mode::kWriting;
+  if (writing) {
+    Flush();
+    if (output_failed_) Undo();
+  }
+  const platform::IoResult closed = platform_->Close(file_);
+  Record(closed);
   file_ = platform::kNoFile;
   mode_ = Mode::kClosed;
+  if (!writing) return true;
+
+  if (!closed.ok() && touched_ && !output_failed_) {
+    // Whether the output reached the file is not known: put the file back
+    // from a fresh opening. (A file this opening made is removed below.)
+    output_failed_ = true;
+    platform::NativeFile again = platform::kNoFile;
+    if (!created_ && platform_->OpenForAppend(path_, &again).ok()) {
+      file_ = again;
+      Undo();
+      Record(platform_->Close(file_));
+      file_ = platform::kNoFile;
+    }
+  }
+  if (output_failed_ && created_) Record(platform_->Remove(path_));
+  return !output_failed_;
+}
+
+void TextFile::Abandon() {
+  if (file_ == platform::kNoFile) return;
+  if (mode_ == Mode::kWriting) {
+    write_size_ = 0;
+    output_failed_ = true;
+  }
+  (void)Close();
 }
 
 // --- Reading ---------------------------------------------------------------
@@ -183,9 +227,10 @@ void TextFile::SkipLineEnd() {
 // --- Writing ---------------------------------------------------------------
 
 void TextFile::WriteText(std::string_view text) {
-  if (mode_ != Mode::kWriting) return;
+  if (mode_ != Mode::kWriting || output_failed_) return;
   while (!text.empty()) {
     if (write_size_ == kBufferSize) Flush();
+    if (output_failed_) return;
     std::size_t n = kBufferSize - write_size_;
     if (n > text.size()) n = text.size();
     std::memcpy(buffer_ + write_size_, text.data(), n);
@@ -197,27 +242,53 @@ void TextFile::WriteText(std::string_view text) {
 void TextFile::WriteLineEnd() { WriteText("\r\n"); }
 
 void TextFile::Flush() {
+  if (output_failed_) write_size_ = 0;
   if (write_size_ == 0) return;
   if (!position_ready_) {
     // First bytes of this opening: apply a pending 0x1A cut, then go to
-    // the end of the file.
-    std::int64_t end = cut_at_;
+    // the end. Nobody else writes the file while it is open here, so its
+    // end is where the opening found it.
+    touched_ = true;
+    std::int64_t end = old_size_;
     platform::IoResult result;
-    if (end >= 0) {
+    if (cut_at_ >= 0) {
+      end = cut_at_;
       result = platform_->Truncate(file_, end);
-    } else {
-      result = platform_->FileSize(file_, &end);
     }
     if (result.ok()) result = platform_->Seek(file_, end);
     if (!result.ok()) {
-      Record(result);
-      write_size_ = 0;
+      FailOutput(result);
       return;
     }
     position_ready_ = true;
   }
-  Record(platform_->Write(file_, buffer_, write_size_));
+  touched_ = true;
+  const platform::IoResult result =
+      platform_->Write(file_, buffer_, write_size_);
   write_size_ = 0;
+  if (!result.ok()) FailOutput(result);
+}
+
+void TextFile::FailOutput(const platform::IoResult& result) {
+  Record(result);
+  output_failed_ = true;
+  write_size_ = 0;
+}
+
+// The file gets back its old length and the old bytes from the first one
+// this opening may have changed (the 0x1A cut, or the old end) on; all of
+// them lie in tail_. A file this opening made is left for Close to remove.
+// Failures are recorded; nothing more can be done about them.
+void TextFile::Undo() {
+  if (!touched_ || created_) return;
+  const std::int64_t first = cut_at_ >= 0 ? cut_at_ : old_size_;
+  platform::IoResult result = platform_->Seek(file_, first);
+  if (result.ok() && first < old_size_) {
+    result = platform_->Write(file_, tail_ + (first - tail_start_),
+                              static_cast<std::size_t>(old_size_ - first));
+  }
+  if (result.ok()) result = platform_->Truncate(file_, old_size_);
+  Record(result);
 }
 
 // --- Work-file values --------------------------------------------------------

@@ -37,7 +37,7 @@ std::int32_t TakePendingError();
 class TextFile {
  public:
   TextFile() = default;
-  ~TextFile() { Close(); }
+  ~TextFile() { (void)Close(); }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
@@ -53,10 +53,14 @@ class TextFile {
   // before writing leaves the file exactly as it was. When those bytes
   // cannot be read, the open fails.
   [[nodiscard]] bool OpenForAppend(const ShortText& path);
-  // CreateForWriting: the file is created anew (or emptied).
+  // CreateForWriting: a file that does not exist yet is made. A path that
+  // exists fails (it is never emptied), so two callers cannot both make it.
   [[nodiscard]] bool CreateForWriting(const ShortText& path);
 
   bool is_open() const { return file_ != platform::kNoFile; }
+  // How the last open ended: kOk, or why it failed (kNotFound for a file
+  // that does not exist).
+  platform::IoStatus open_status() const { return open_status_; }
 
   // Reading. REQUIRES: open for reading. Reading stops at the end of the
   // file and at the first 0x1A; a failed read counts as the end of data.
@@ -75,12 +79,25 @@ class TextFile {
 
   // Writing. REQUIRES: open for appending or writing. Output is buffered and
   // reaches the file at the latest when the file is closed.
+  //
+  // All or nothing: once a write, the 0x1A cut or the move to the end
+  // fails, nothing more is written, and Close undoes what this opening
+  // wrote: the file gets back its old length and its old last bytes (the
+  // 0x1A tail included), or, when this opening made it, it is removed.
   void WriteText(std::string_view text);
   void WriteLineEnd();
 
-  // Flushes and closes; failures are recorded and not reported otherwise.
-  // A closed file may be opened again.
-  void Close();
+  // Flushes and closes. True when all output of this opening is in the
+  // file (always, for a file open for reading); false when it could not be
+  // written whole, and the file is then as it was before the opening. A
+  // failed close of a file that was written counts as a failed write: the
+  // file is opened again and put back. Failures are recorded as the pending
+  // error. A closed file may be opened again.
+  [[nodiscard]] bool Close();
+
+  // Drops the output not yet written and closes as after a failed write:
+  // a file open for writing is put back as it was before the opening.
+  void Abandon();
 
  private:
   static constexpr std::size_t kBufferSize = 16384;
@@ -97,7 +114,13 @@ class TextFile {
   void Advance() { ++read_pos_; }
   bool Refill();
   void Flush();
-  [[nodiscard]] bool FindCut();
+  // Records `result`'s code and stops all further output.
+  void FailOutput(const platform::IoResult& result);
+  // Puts the open file back as it was at the opening (see WriteText).
+  void Undo();
+  // Looks at the last kCutWindow bytes: the 0x1A cut and the bytes Undo
+  // puts back.
+  [[nodiscard]] bool ReadTail();
 
   platform::Platform* platform_ = nullptr;
   platform::NativeFile file_ = platform::kNoFile;
@@ -108,11 +131,21 @@ class TextFile {
   std::size_t read_size_ = 0;  // bytes held in buffer_
   bool end_of_data_ = false;   // end of file, a 0x1A, or a failed read
 
+  platform::IoStatus open_status_ = platform::IoStatus::kOk;
+  ShortText path_;  // of the open file: a failed close reopens it
+
   // Writing state.
   std::size_t write_size_ = 0;   // bytes waiting in buffer_
+  std::int64_t old_size_ = 0;    // the file's size at the opening
   std::int64_t cut_at_ = -1;     // where a 0x1A cut goes, -1 for none
+  std::int64_t tail_start_ = 0;  // where tail_ stood in the file
+  std::size_t tail_size_ = 0;    // bytes held in tail_
+  bool created_ = false;         // this opening made the file
   bool position_ready_ = false;  // the file position is at the end
+  bool touched_ = false;         // the file may differ from the opening's
+  bool output_failed_ = false;   // nothing more is written; undo at close
 
+  char tail_[kCutWindow];  // the last bytes at the opening
   char buffer_[kBufferSize];
 };
 

@@ -97,7 +97,7 @@ TEST_F(TextFileTest, MalformedIntegersRecord106AndReadingGoesOn) {
   EXPECT_EQ(ReadIntegerField(file_), 9);
   // An open clears what reading left behind.
   ReadIntegerField(file_);
-  file_.Close();
+  EXPECT_TRUE(file_.Close());
   dir_.Write("bad.txt", "zz\r\n");
   ASSERT_TRUE(file_.OpenForReading(PathOf("bad.txt")));
   file_.ReadInteger();
@@ -166,7 +166,7 @@ TEST_F(TextFileTest, AppendCutsAtEndOfDataByteInTheLast128Bytes) {
     dir_.Write("report.txt", c.before);
     ASSERT_TRUE(file_.OpenForAppend(PathOf("report.txt"))) << c.name;
     file_.WriteText("XY");
-    file_.Close();
+    EXPECT_TRUE(file_.Close());
     EXPECT_EQ(dir_.Read("report.txt").value(), c.after) << c.name;
   }
 }
@@ -177,7 +177,7 @@ TEST_F(TextFileTest, AppendWithoutWritingLeavesTheFileAsItWas) {
       "def";
   dir_.Write("report.txt", before);
   ASSERT_TRUE(file_.OpenForAppend(PathOf("report.txt")));
-  file_.Close();
+  EXPECT_TRUE(file_.Close());
   EXPECT_EQ(dir_.Read("report.txt").value(), before);
 }
 
@@ -190,18 +190,26 @@ TEST_F(TextFileTest, WritesLargeOutputWithLineEnds) {
     file_.WriteLineEnd();
     expected += "line " + std::to_string(i) + "\r\n";
   }
-  file_.Close();
+  EXPECT_TRUE(file_.Close());
   EXPECT_EQ(dir_.Read("report.txt").value(), expected);
 }
 
-TEST_F(TextFileTest, CreateEmptiesOrMakesTheFile) {
+// Creating makes a file that does not exist; one that exists is never
+// emptied: the create fails, not as "not found", and the file stays.
+TEST_F(TextFileTest, CreateMakesOnlyAFileThatDoesNotExist) {
+  ASSERT_TRUE(file_.CreateForWriting(PathOf("new.txt")));
+  file_.WriteText("new");
+  EXPECT_TRUE(file_.Close());
+  EXPECT_EQ(dir_.Read("new.txt").value(), "new");
+
   dir_.Write("old.txt", "old contents");
-  for (const char* name : {"old.txt", "new.txt"}) {
-    ASSERT_TRUE(file_.CreateForWriting(PathOf(name)));
-    file_.WriteText("new");
-    file_.Close();
-    EXPECT_EQ(dir_.Read(name).value(), "new") << name;
-  }
+  EXPECT_FALSE(file_.CreateForWriting(PathOf("old.txt")));
+  EXPECT_NE(TakePendingError(), 0);
+  EXPECT_NE(file_.open_status(), platform::IoStatus::kNotFound);
+  EXPECT_EQ(dir_.Read("old.txt").value(), "old contents");
+
+  EXPECT_FALSE(file_.OpenForAppend(PathOf("missing.txt")));
+  EXPECT_EQ(file_.open_status(), platform::IoStatus::kNotFound);
 }
 
 TEST_F(TextFileTest, SecondWriterAndReaderOfAWrittenFileAreRefused) {
@@ -214,7 +222,7 @@ TEST_F(TextFileTest, SecondWriterAndReaderOfAWrittenFileAreRefused) {
   EXPECT_NE(TakePendingError(), 0);
   EXPECT_FALSE(other.CreateForWriting(PathOf("report.txt")));
   EXPECT_NE(TakePendingError(), 0);
-  file_.Close();
+  EXPECT_TRUE(file_.Close());
   EXPECT_EQ(dir_.Read("report.txt").value(), "r");  // create emptied nothing
   EXPECT_TRUE(other.OpenForAppend(PathOf("report.txt")));
 }
@@ -247,7 +255,7 @@ TEST_F(TextFileTest, FailedReadEndsTheDataAndIsRecorded) {
     EXPECT_NE(TakePendingError(), 0) << failing_read;
     // Whole lines of the first 16 KiB block, and the part line at its end.
     EXPECT_EQ(lines, failing_read == 1 ? 0 : 16384 / 102 + 1) << failing_read;
-    file_.Close();
+    EXPECT_TRUE(file_.Close());
   }
 }
 
@@ -265,7 +273,7 @@ TEST_F(TextFileTest, FailedLookAtTheTailFailsTheAppend) {
     EXPECT_FALSE(file_.is_open()) << OpName(op);
     EXPECT_EQ(platform.open_files(), 0) << OpName(op);
     file_.WriteText("lost");
-    file_.Close();
+    EXPECT_TRUE(file_.Close());
     EXPECT_EQ(dir_.Read("report.txt").value(), before) << OpName(op);
   }
 }

@@ -17,6 +17,7 @@
 #include "report_call.h"
 #include "reports/links/transfer_table.h"
 #include "test_support.h"
+#include "work_files.h"
 
 namespace kavmir {
 namespace {
@@ -37,17 +38,11 @@ constexpr std::size_t kFilesGroup = KAVMIR_TRANSFER_FILES;
 constexpr std::size_t kChart = KAVMIR_TRANSFER_BAR_CHART;
 constexpr std::size_t kTable = KAVMIR_TRANSFER_TABLE;
 
-// One record of the traffic work file. `values` are lines 2 to 17:
-// received and sent netmail, echomail, files, TICs; then the items, first
-// group netmail, echomail, files, TICs, second group likewise.
+// One record of the traffic work file: the address and lines 2 to 17.
 std::string Link(std::string_view address,
-                 std::initializer_list<std::string_view> values) {
+                 const std::vector<std::string>& values) {
   EXPECT_EQ(values.size(), 16u);
-  std::string lines = Cp(address) + "\r\n";
-  for (std::string_view value : values) {
-    lines.append(value).append("\r\n");
-  }
-  return lines;
+  return kavmir_test::TrafficRecord(address, values);
 }
 
 // A link with only netmail sent and TICs received: every sent share but

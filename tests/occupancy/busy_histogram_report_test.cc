@@ -237,10 +237,24 @@ TEST_F(BusyHistogramTest, MissingReportIsCreated) {
 }
 
 TEST_F(BusyHistogramTest, ReportThatCanNeitherBeOpenedNorCreatedGives48) {
-  platform_.FailEvery(kavmir_test::Op::kCreate);
+  platform_.FailEvery(kavmir_test::Op::kCreateNew);
   EXPECT_EQ(Run(SessionFile(kFirstDialUp), 10, 1, "missing.txt"),
             KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_FALSE(folder_.dir().Exists("missing.txt"));
+  EXPECT_EQ(platform_.open_files(), 0);
+}
+
+// A report that exists is never made anew: held by another writer (or
+// closed to this call for any reason but not existing) it gives 48 and
+// keeps every byte.
+TEST_F(BusyHistogramTest, ReportHeldByAnotherWriterIsLeftAsItIs) {
+  folder_.WriteReport(kOldReport + "\x1A");
+  TextFile other;
+  ASSERT_TRUE(other.OpenForAppend(ShortText(folder_.dir().Path("report.txt"))));
+  EXPECT_EQ(Run(SessionFile(kFirstDialUp), 10, 1),
+            KAVMIR_RESULT_REPORT_NOT_OPENED);
+  EXPECT_TRUE(other.Close());
+  EXPECT_EQ(folder_.Report(), kOldReport + "\x1A");
   EXPECT_EQ(platform_.open_files(), 0);
 }
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <set>
 #include <string_view>
 
 #include "textfile/platform.h"
@@ -45,8 +46,8 @@ class ForwardingPlatform : public kavmir::platform::Platform {
   IoResult OpenForAppend(const ShortText& path, NativeFile* file) override {
     return next_->OpenForAppend(path, file);
   }
-  IoResult Create(const ShortText& path, NativeFile* file) override {
-    return next_->Create(path, file);
+  IoResult CreateNew(const ShortText& path, NativeFile* file) override {
+    return next_->CreateNew(path, file);
   }
   IoResult Read(NativeFile file, void* buffer, std::size_t size,
                 std::size_t* got) override {
@@ -65,6 +66,9 @@ class ForwardingPlatform : public kavmir::platform::Platform {
     return next_->Truncate(file, size);
   }
   IoResult Close(NativeFile file) override { return next_->Close(file); }
+  IoResult Remove(const ShortText& path) override {
+    return next_->Remove(path);
+  }
   LocalDate Today() override { return next_->Today(); }
 
  protected:
@@ -79,15 +83,16 @@ class ForwardingPlatform : public kavmir::platform::Platform {
 enum class Op : std::size_t {
   kOpenForRead,
   kOpenForAppend,
-  kCreate,
+  kCreateNew,
   kRead,
   kWrite,
   kFileSize,
   kSeek,
   kTruncate,
   kClose,
+  kRemove,
 };
-inline constexpr std::size_t kOpCount = 9;
+inline constexpr std::size_t kOpCount = 10;
 
 inline std::string_view OpName(Op op) {
   constexpr std::string_view kNames[kOpCount] = {
@@ -114,12 +119,15 @@ class FakePlatform final : public ForwardingPlatform {
     fail_every_[Index(op)] = true;
     fail_status_[Index(op)] = status;
   }
-  // The n-th open of any kind (read, append or create) fails.
+  // The n-th open of any kind (read, append or create-new) fails.
   void FailNthOpen(int n) { fail_open_at_ = n; }
   // The n-th call of `op` throws std::bad_alloc instead of returning.
   void ThrowOnNth(Op op, int n) { throw_at_[Index(op)] = n; }
 
   int count(Op op) const { return counts_[Index(op)]; }
+  // Closes that failed on a file something had been written to: whether
+  // that output reached the file is not known to the caller.
+  int failed_closes_after_writes() const { return failed_closes_after_writes_; }
   int opens() const { return opens_; }
   int open_files() const { return open_files_; }
 
@@ -129,8 +137,8 @@ class FakePlatform final : public ForwardingPlatform {
   IoResult OpenForAppend(const ShortText& path, NativeFile* file) override {
     return Open(Op::kOpenForAppend, path, file);
   }
-  IoResult Create(const ShortText& path, NativeFile* file) override {
-    return Open(Op::kCreate, path, file);
+  IoResult CreateNew(const ShortText& path, NativeFile* file) override {
+    return Open(Op::kCreateNew, path, file);
   }
   IoResult Read(NativeFile file, void* buffer, std::size_t size,
                 std::size_t* got) override {
@@ -140,6 +148,7 @@ class FakePlatform final : public ForwardingPlatform {
   }
   IoResult Write(NativeFile file, const void* data, std::size_t size) override {
     if (Fails(Op::kWrite)) return Failure(Op::kWrite);
+    written_.insert(file);
     return next()->Write(file, data, size);
   }
   IoResult FileSize(NativeFile file, std::int64_t* size) override {
@@ -157,8 +166,16 @@ class FakePlatform final : public ForwardingPlatform {
   IoResult Close(NativeFile file) override {
     --open_files_;
     IoResult closed = next()->Close(file);
-    if (Fails(Op::kClose)) return Failure(Op::kClose);
+    const bool written = written_.erase(file) > 0;
+    if (Fails(Op::kClose)) {
+      if (written) ++failed_closes_after_writes_;
+      return Failure(Op::kClose);
+    }
     return closed;
+  }
+  IoResult Remove(const ShortText& path) override {
+    if (Fails(Op::kRemove)) return Failure(Op::kRemove);
+    return next()->Remove(path);
   }
   LocalDate Today() override { return today; }
 
@@ -191,7 +208,7 @@ class FakePlatform final : public ForwardingPlatform {
         result = next()->OpenForAppend(path, file);
         break;
       default:
-        result = next()->Create(path, file);
+        result = next()->CreateNew(path, file);
         break;
     }
     if (result.ok()) ++open_files_;
@@ -207,6 +224,8 @@ class FakePlatform final : public ForwardingPlatform {
     return statuses;
   }();
   std::array<bool, kOpCount> fail_every_{};
+  std::set<NativeFile> written_;  // open files something was written to
+  int failed_closes_after_writes_ = 0;
   int fail_open_at_ = 0;
   int opens_ = 0;
   int open_files_ = 0;

@@ -47,4 +47,26 @@ std::string SessionWorkFile(const std::vector<Session>& sessions,
   return file;
 }
 
+std::string LinkWorkFile(const std::vector<Link>& links) {
+  std::string file;
+  for (const Link& link : links) {
+    for (const std::string& line :
+         {std::string("17"), link.address, link.akas, link.station, link.sysop,
+          link.mailer, std::string("unused line 7"), std::to_string(link.sent),
+          std::to_string(link.received), std::string("-3"), link.time,
+          std::string("unused line 12"), std::to_string(link.sessions)}) {
+      AddLine(line, "\r\n", &file);
+    }
+  }
+  return file;
+}
+
+std::string TrafficRecord(std::string_view address,
+                          const std::vector<std::string>& values) {
+  std::string record;
+  AddLine(address, "\r\n", &record);
+  for (const std::string& value : values) AddLine(value, "\r\n", &record);
+  return record;
+}
+
 }  // namespace kavmir_test

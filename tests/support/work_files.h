@@ -52,6 +52,31 @@ std::string SessionWorkFile(const std::vector<Session>& sessions,
                             SessionFile kind = SessionFile::kPlain,
                             std::string_view line_end = "\r\n");
 
+// One link of the link work file. The lines no report uses hold values of
+// their kind, so a reader that skips the wrong number of lines shows in
+// every report.
+struct Link {
+  std::string address = "2:5020/1";
+  std::string akas;
+  std::string station;
+  std::string sysop;
+  std::string mailer;
+  std::int32_t sent = 0;
+  std::int32_t received = 0;
+  std::string time = "00:00";
+  std::int32_t sessions = 0;
+};
+
+// The link work file of `links`: 13 lines a link.
+std::string LinkWorkFile(const std::vector<Link>& links);
+
+// One record of the traffic work file: the address, then `values`, lines 2
+// to 17: received and sent netmail, echomail, files, TICs; then the items,
+// first group netmail, echomail, files, TICs, second group likewise. Fewer
+// values make a record cut short.
+std::string TrafficRecord(std::string_view address,
+                          const std::vector<std::string>& values);
+
 }  // namespace kavmir_test
 
 #endif  // KAVMIR_TESTS_SUPPORT_WORK_FILES_H_

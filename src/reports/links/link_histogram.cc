@@ -141,7 +141,7 @@ std::int32_t MakeLinkHistogram(const ReportRequest& request,
 
   // First pass: the traffic and the time on line of all links.
   const LinkTotals totals = SumLinkFile(files.work());
-  files.work().Close();
+  (void)files.work().Close();
 
   // Nothing is written before the second opening succeeds.
   if (std::int32_t result = files.OpenWork(); result != kOpened) {

@@ -149,7 +149,7 @@ std::int32_t MakeLinkTable(const ReportRequest& request,
   }
   const std::int32_t total_minutes =
       SumLinkFile(files.work()).TimeMinutesOrOne();
-  files.work().Close();
+  (void)files.work().Close();
 
   // Second pass: the rows.
   if (std::int32_t result = files.OpenWork(); result != kOpened) {

@@ -270,7 +270,7 @@ void WriteTable(CallFiles& files, const TableParts& parts,
     WriteCentred(files.report(),
                  BuildTableRow(ReadTrafficRecord(work), parts).view());
   }
-  work.Close();
+  (void)work.Close();
   WriteCentred(files.report(), closing_row.view());
 }
 

@@ -397,7 +397,7 @@ std::int32_t MakeBusyHistogram(const ReportRequest& request,
     return opened;  // the report is not touched
   }
   ReadBusySessions(files.work(), period.StartHour, chart);
-  files.work().Close();
+  (void)files.work().Close();
 
   chart.layout = ComputeBusyLayout(period.HourCount);
   BuildBusyBars(chart);

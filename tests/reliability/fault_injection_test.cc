@@ -1,0 +1,290 @@
+// Every file operation of every table call fails in turn, at each of its
+// occurrences, and the call keeps its promise:
+//   - the result is 21, 48 or 96, and no file stays open;
+//   - 48 leaves the report byte for byte as it was (its 0x1A tail included;
+//     a report the busy chart would have made does not exist);
+//   - 96 leaves it as it was, but for what the link and traffic tables
+//     write before they open their work file (a head, or the table before
+//     the bar chart): a part of their whole output, up to a line end;
+//   - a failed close of the written report gives 48, as any failed write;
+//   - 21 means the whole output is there: the same report as without the
+//     failure, unless the failing operation was a read of the work file,
+//     which ends its data early; the table is then whole but shorter.
+//
+// The exported functions are linked in, so the fake platform sees every
+// operation. Opens also fail as a second writer's lock would refuse them.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "kavmir/kavmir.h"
+#include "report_call.h"
+#include "test_support.h"
+#include "work_files.h"
+
+namespace kavmir_test {
+namespace {
+
+using IoStatus = kavmir::platform::IoStatus;
+
+// An old report whose last bytes hold a 0x1A: any write would cut it off.
+const std::string kOldText = "Old report\r\nwith two lines\r\n\x1A";
+
+// --- Work files
+// ----------------------------------------------------------------
+
+// More sessions than fit one read or one write buffer of the file layer.
+std::string Sessions(SessionFile kind) {
+  std::vector<Session> sessions;
+  for (int i = 0; i < 300; ++i) {
+    Session s;
+    s.flags = std::to_string(i % 3 == 0 ? 0x100 : (i % 3 == 1 ? 0x2000 : 0x10));
+    s.line_number = std::to_string(i % 4 + 1);
+    s.address = "2:5020/" + std::to_string(i);
+    s.sent = std::to_string(i * 1021);
+    s.received = std::to_string(i * 77);
+    s.cps = std::to_string(i % 7 == 0 ? 0 : 1200 + i);
+    const int start = (i * 7) % 1440;
+    const int end = (start + 3 + i % 40) % 1440;
+    auto clock = [](int minutes) {
+      char text[6] = {static_cast<char>('0' + minutes / 600),
+                      static_cast<char>('0' + minutes / 60 % 10),
+                      ':',
+                      static_cast<char>('0' + minutes % 60 / 10),
+                      static_cast<char>('0' + minutes % 10),
+                      0};
+      return std::string(text);
+    };
+    s.start = Stamp(clock(start));
+    s.end = Stamp(clock(end));
+    sessions.push_back(s);
+  }
+  return SessionWorkFile(sessions, kind);
+}
+
+std::string Links() {
+  std::vector<Link> links;
+  for (int i = 0; i < 200; ++i) {
+    links.push_back(
+        {.address = "2:5020/" + std::to_string(i),
+         .akas = "2:5020/" + std::to_string(i) + " 2:5030/1",
+         .station = "Station " + std::to_string(i),
+         .sysop = "Sysop " + std::to_string(i),
+         .mailer = "Mailer",
+         .sent = i * 1000,
+         .received = i * 333,
+         .time = std::to_string(i % 30) + ":" + std::to_string(10 + i % 50),
+         .sessions = i});
+  }
+  return LinkWorkFile(links);
+}
+
+std::string Traffic() {
+  std::string file;
+  for (int i = 0; i < 60; ++i) {
+    std::vector<std::string> values;
+    for (int v = 0; v < 16; ++v) values.push_back(std::to_string(i * v * 97));
+    file += TrafficRecord("2:5020/" + std::to_string(i), values);
+  }
+  return file;
+}
+
+// --- The calls
+// -----------------------------------------------------------------
+
+struct Call {
+  const char* name;
+  std::string work;
+  // Tables whose head (or table before the chart) stays on 96.
+  bool keeps_head_on_96;
+  // Whether the last line is the same however many records were read.
+  bool ends_alike;
+  // Runs the export on the request.
+  std::function<int32_t(const ReportRequest&)> run;
+};
+
+std::vector<Call> Calls() {
+  auto table = [](auto fn, int32_t line_kind = 0) {
+    return [fn, line_kind](const ReportRequest& request) {
+      ReportRequest r = request;
+      r.LineKind = line_kind;
+      std::array<uint8_t, sizeof(SummarySwitches)> switches{};
+      switches.fill(1);
+      switches[16] = 2;  // PeriodStartHour "08"
+      switches[17] = '0';
+      switches[18] = '8';
+      switches[19] = 2;  // PeriodEndHour "20"
+      switches[20] = '2';
+      switches[21] = '0';
+      switches[22] = 5;  // NominalSpeed "33600"
+      for (int i = 0; i < 5; ++i) {
+        switches[static_cast<std::size_t>(23 + i)] =
+            static_cast<uint8_t>("33600"[i]);
+      }
+      return fn(&r, switches.data());
+    };
+  };
+  const std::string plain = Sessions(SessionFile::kPlain);
+  const std::string numbered = Sessions(SessionFile::kNumbered);
+  return {
+      {"MakeDetailTable", plain, false, true,
+       table(MakeDetailTable, KAVMIR_LINE_KIND_TCPIP)},
+      {"MakeDetailTableM", numbered, false, true, table(MakeDetailTableM)},
+      {"MakeDetailTableI", numbered, false, true, table(MakeDetailTableI)},
+      {"MakeSummaryTable", plain, false, false, table(MakeSummaryTable)},
+      {"MakeSummaryTableI", plain, false, false, table(MakeSummaryTableI)},
+      {"MakeLinkTable", Links(), true, true, table(MakeLinkTable)},
+      {"MakeExtendedTable", Links(), false, true, table(MakeExtendedTable)},
+      {"MakeLinkHistogram", Links(), false, true, table(MakeLinkHistogram)},
+      {"MakeTransferTable", Traffic(), true, true, table(MakeTransferTable)},
+      {"MakeBusyHistogram", plain, false, true,
+       [](const ReportRequest& request) {
+         const BusyPeriod period = {0, 24};
+         return MakeBusyHistogram(&request, &period);
+       }},
+      {"MakeLinesTable", "", false, true,
+       [](const ReportRequest& request) {
+         std::vector<LineRecord> lines(3);
+         for (LineRecord& line : lines) {
+           line = LineRecord{};
+           line.LineName[0] = 5;
+           for (int i = 0; i < 5; ++i) {
+             line.LineName[i + 1] = static_cast<uint8_t>("Modem"[i]);
+           }
+         }
+         const int32_t count = 3;
+         return MakeLinesTable(&request, lines.data(), &count);
+       }},
+  };
+}
+
+// What one run of a call with at most one failure injected left.
+struct RunResult {
+  int32_t result = 0;
+  std::optional<std::string> report;  // nullopt: no report file
+  int open_files = 0;
+  bool lost_a_close = false;  // a written file's close failed
+  std::array<int, kOpCount> counts{};
+};
+
+RunResult RunOnce(const Call& call,
+                  const std::optional<std::string>& old_report,
+                  std::optional<Op> failing = std::nullopt, int n = 0,
+                  IoStatus status = IoStatus::kIoError) {
+  CallFolder folder(call.work, old_report);
+  FakePlatform platform;
+  if (failing) platform.FailNth(*failing, n, status);
+  RunResult run;
+  run.result = call.run(folder.request());
+  run.report = folder.dir().Read("report.txt");
+  run.open_files = platform.open_files();
+  run.lost_a_close = platform.failed_closes_after_writes() > 0;
+  for (std::size_t op = 0; op < kOpCount; ++op) {
+    run.counts[op] = platform.count(static_cast<Op>(op));
+  }
+  return run;
+}
+
+// The old report as a call that writes keeps it: cut at its 0x1A.
+std::string Kept(const std::string& old_report) {
+  return old_report.substr(0, old_report.find('\x1A'));
+}
+
+// The last line of a report, with its line end.
+std::string LastLine(const std::string& text) {
+  const std::size_t end = text.size() >= 2 ? text.rfind("\r\n", text.size() - 3)
+                                           : std::string::npos;
+  return end == std::string::npos ? text : text.substr(end + 2);
+}
+
+bool EndsALine(const std::string& text) {
+  return text.empty() || (text.size() >= 2 && text.ends_with("\r\n"));
+}
+
+TEST(FaultInjectionTest, EveryFailingOperationKeepsThePromise) {
+  int injected = 0;
+  for (const Call& call : Calls()) {
+    // The busy chart also makes a missing report; every other call needs
+    // one.
+    std::vector<std::optional<std::string>> old_reports = {kOldText};
+    if (std::string(call.name) == "MakeBusyHistogram") {
+      old_reports.push_back(std::nullopt);
+    }
+    for (const std::optional<std::string>& old_report : old_reports) {
+      const RunResult good = RunOnce(call, old_report);
+      ASSERT_EQ(good.result, KAVMIR_RESULT_DONE) << call.name;
+      ASSERT_TRUE(good.report.has_value()) << call.name;
+      const std::string kept = Kept(old_report.value_or(""));
+      ASSERT_TRUE(good.report->starts_with(kept)) << call.name;
+      const std::string whole = good.report->substr(kept.size());
+
+      for (std::size_t index = 0; index < kOpCount; ++index) {
+        const Op op = static_cast<Op>(index);
+        const bool open = op == Op::kOpenForRead || op == Op::kOpenForAppend ||
+                          op == Op::kCreateNew;
+        for (IoStatus status :
+             {IoStatus::kIoError, IoStatus::kSharingRefused}) {
+          if (status == IoStatus::kSharingRefused && !open) continue;
+          for (int n = 1; n <= good.counts[index]; ++n) {
+            ++injected;
+            const RunResult run = RunOnce(call, old_report, op, n, status);
+            const std::string what =
+                std::string(call.name) + (old_report ? "" : " (new report)") +
+                ": " + std::string(OpName(op)) + " #" + std::to_string(n) +
+                (status == IoStatus::kSharingRefused ? " refused" : " fails");
+            EXPECT_EQ(run.open_files, 0) << what;
+            // Output whose close failed may be lost: the call says so.
+            if (run.lost_a_close) {
+              EXPECT_EQ(run.result, KAVMIR_RESULT_REPORT_NOT_OPENED) << what;
+            }
+            switch (run.result) {
+              case KAVMIR_RESULT_REPORT_NOT_OPENED:
+                EXPECT_EQ(run.report, old_report) << what;
+                break;
+              case KAVMIR_RESULT_WORK_FILE_NOT_OPENED:
+                if (call.keeps_head_on_96 && run.report != old_report) {
+                  // What was written before the work file failed to open.
+                  ASSERT_TRUE(run.report.has_value()) << what;
+                  ASSERT_TRUE(run.report->starts_with(kept)) << what;
+                  const std::string part = run.report->substr(kept.size());
+                  EXPECT_TRUE(whole.starts_with(part)) << what;
+                  EXPECT_TRUE(EndsALine(part)) << what;
+                } else {
+                  EXPECT_EQ(run.report, old_report) << what;
+                }
+                break;
+              case KAVMIR_RESULT_DONE:
+                if (op == Op::kRead) {
+                  // The work file's data ended early: a whole, shorter
+                  // table behind the old text.
+                  ASSERT_TRUE(run.report.has_value()) << what;
+                  EXPECT_TRUE(run.report->starts_with(kept)) << what;
+                  EXPECT_TRUE(EndsALine(*run.report)) << what;
+                  if (call.ends_alike) {
+                    EXPECT_TRUE(run.report->ends_with(LastLine(whole))) << what;
+                  }
+                } else {
+                  EXPECT_EQ(run.report, good.report) << what;
+                }
+                break;
+              default:
+                ADD_FAILURE() << what << ": result " << run.result;
+            }
+          }
+        }
+      }
+    }
+  }
+  std::cout << "faults injected: " << injected << "\n";
+}
+
+}  // namespace
+}  // namespace kavmir_test
