@@ -33,18 +33,25 @@ ShortText& ShortText::AppendRepeated(char c, std::size_t count) {
 
 ShortText& ShortText::Insert(std::size_t pos, std::string_view text) {
   pos = std::min<std::size_t>(pos, size_);
-  ShortText result = Substring(0, pos);
-  result.Append(text).Append(view().substr(pos));
-  *this = result;
+  // What fits of the inserted text, then what still fits of the old tail.
+  const std::size_t inserted = std::min(text.size(), kCapacity - pos);
+  const std::size_t kept_tail =
+      std::min<std::size_t>(size_ - pos, kCapacity - pos - inserted);
+  std::memmove(bytes_ + pos + inserted, bytes_ + pos, kept_tail);
+  if (inserted > 0) std::memcpy(bytes_ + pos, text.data(), inserted);
+  size_ = static_cast<std::uint8_t>(pos + inserted + kept_tail);
   return *this;
 }
 
 ShortText& ShortText::Prepend(std::string_view text) { return Insert(0, text); }
 
 ShortText& ShortText::PrependRepeated(char c, std::size_t count) {
-  ShortText front;
-  front.AppendRepeated(c, count);
-  return Prepend(front.view());
+  const std::size_t inserted = std::min(count, kCapacity);
+  const std::size_t kept = std::min<std::size_t>(size_, kCapacity - inserted);
+  std::memmove(bytes_ + inserted, bytes_, kept);
+  std::memset(bytes_, c, inserted);
+  size_ = static_cast<std::uint8_t>(inserted + kept);
+  return *this;
 }
 
 ShortText& ShortText::PadRight(std::size_t width) {

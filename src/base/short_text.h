@@ -5,13 +5,15 @@
 // every built line is limited to 255 characters: appending past the limit
 // drops the excess silently. Bytes are CP866 and are never translated.
 //
-// Plain value type, no heap; copy freely.
+// Plain value type, no heap. Making one sets only its length, and a copy
+// copies only the bytes in use, so texts are cheap to make and to pass.
 
 #ifndef KAVMIR_BASE_SHORT_TEXT_H_
 #define KAVMIR_BASE_SHORT_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace kavmir {
@@ -22,9 +24,18 @@ class ShortText {
   // Size of a ShortText field in a host record: length byte + 255 bytes.
   static constexpr std::size_t kFieldSize = 256;
 
-  constexpr ShortText() = default;
+  // The bytes behind size() are never read, so they are left unset.
+  ShortText() {}  // NOLINT(cppcoreguidelines-pro-type-member-init)
   // Takes the first 255 bytes of `text`.
-  constexpr ShortText(std::string_view text) { Append(text); }  // NOLINT
+  ShortText(std::string_view text) { Append(text); }  // NOLINT
+  ShortText(const ShortText& other) : size_(other.size_) {
+    std::memcpy(bytes_, other.bytes_, size_);
+  }
+  ShortText& operator=(const ShortText& other) {
+    size_ = other.size_;
+    std::memmove(bytes_, other.bytes_, size_);
+    return *this;
+  }
 
   // Reads a length-prefixed field of `field_size` bytes (length byte
   // included). The counted length is capped to what the field can hold, so
@@ -36,23 +47,29 @@ class ShortText {
   // characters; the bytes behind them are left as they were.
   void StoreInto(std::uint8_t* field) const;
 
-  constexpr std::size_t size() const { return size_; }
-  constexpr bool empty() const { return size_ == 0; }
-  constexpr const char* data() const { return bytes_; }
-  constexpr std::string_view view() const { return {bytes_, size_}; }
-  constexpr char operator[](std::size_t i) const { return bytes_[i]; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return bytes_; }
+  std::string_view view() const { return {bytes_, size_}; }
+  char operator[](std::size_t i) const { return bytes_[i]; }
 
   // Appends as much of `text` as fits; the excess is dropped.
-  constexpr ShortText& Append(std::string_view text) {
-    std::size_t room = kCapacity - size_;
-    std::size_t n = text.size() < room ? text.size() : room;
-    for (std::size_t i = 0; i < n; ++i) bytes_[size_ + i] = text[i];
+  ShortText& Append(std::string_view text) {
+    const std::size_t room = kCapacity - size_;
+    const std::size_t n = text.size() < room ? text.size() : room;
+    if (n > 0) std::memcpy(bytes_ + size_, text.data(), n);
     size_ = static_cast<std::uint8_t>(size_ + n);
     return *this;
   }
-  constexpr ShortText& Append(char c) {
-    return Append(std::string_view(&c, 1));
+  ShortText& Append(char c) {
+    if (size_ < kCapacity) bytes_[size_++] = c;
+    return *this;
   }
+
+  // For routines that fill the text in place: room for kCapacity bytes at
+  // data_for_writing(), then set_size(n). REQUIRES: n <= kCapacity.
+  char* data_for_writing() { return bytes_; }
+  void set_size(std::size_t n) { size_ = static_cast<std::uint8_t>(n); }
   // Appends `count` copies of `text` (bounded by the capacity).
   ShortText& AppendRepeated(std::string_view text, std::size_t count);
   ShortText& AppendRepeated(char c, std::size_t count);
@@ -88,7 +105,7 @@ class ShortText {
 
  private:
   std::uint8_t size_ = 0;
-  char bytes_[kCapacity] = {};
+  char bytes_[kCapacity];  // bytes_[0, size_) are the text
 };
 
 }  // namespace kavmir

@@ -153,7 +153,9 @@ TEST_F(CallFilesTest, ReportHeldByAnotherWriterIsNeitherOpenedNorEmptied) {
 // it was, its 0x1A tail included. A report the call made is removed.
 TEST_F(CallFilesTest, FailedWritesPutTheReportBack) {
   using kavmir_test::Op;
-  const std::string long_text(40000, 'z');  // more than one buffer
+  // More than two blocks of output, so that the second and third writes
+  // come after a first one that reached the file.
+  const std::string long_text(2 * TextFile::kBlockSize + 100, 'z');
   struct Case {
     Op failing;
     int n;
@@ -185,7 +187,7 @@ TEST_F(CallFilesTest, FailedWritesPutTheReportBack) {
       files.report().WriteText("after the failure");
       EXPECT_EQ(files.Finish(), KAVMIR_RESULT_REPORT_NOT_OPENED) << name;
       EXPECT_EQ(platform.open_files(), 0) << name;
-      EXPECT_EQ(dir_.Read("report.txt").value(), kOldReport) << name;
+      EXPECT_TRUE(dir_.Read("report.txt").value() == kOldReport) << name;
       EXPECT_FALSE(dir_.Exists("new.txt")) << name;
     }
   }

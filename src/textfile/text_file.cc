@@ -1,6 +1,7 @@
 #include "textfile/text_file.h"
 
 #include <cstring>
+#include <memory>
 
 namespace kavmir {
 namespace {
@@ -31,6 +32,7 @@ bool TextFile::Open(Mode mode, const ShortText& path,
                         const ShortText&, platform::NativeFile*)) {
   (void)Close();
   pending_error = 0;
+  if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBlockSize);
   platform_ = platform::CurrentPlatform();
   platform::NativeFile file = platform::kNoFile;
   platform::IoResult result = (platform_->*open)(path, &file);
@@ -155,48 +157,67 @@ void TextFile::Abandon() {
 
 // --- Reading ---------------------------------------------------------------
 
+// Reads the next block. A 0x1A ends the data wherever it stands, so each
+// block is searched for one once, and cut there: nothing behind it is ever
+// seen. A failed read records its code and ends the data.
 bool TextFile::Refill() {
   if (end_of_data_ || mode_ != Mode::kReading) return false;
   std::size_t got = 0;
-  platform::IoResult result =
-      platform_->Read(file_, buffer_, kBufferSize, &got);
+  const platform::IoResult result =
+      platform_->Read(file_, buffer_.get(), kBlockSize, &got);
   if (!result.ok()) Record(result);
   read_pos_ = 0;
-  read_size_ = got;
   if (got == 0) end_of_data_ = true;
+  if (const void* mark = std::memchr(buffer_.get(), kEndOfData, got)) {
+    got = static_cast<std::size_t>(static_cast<const char*>(mark) -
+                                   buffer_.get());
+    end_of_data_ = true;
+  }
+  read_size_ = got;
   return got > 0;
 }
 
 int TextFile::Peek() {
   if (read_pos_ >= read_size_ && !Refill()) return -1;
-  char c = buffer_[read_pos_];
-  if (c == kEndOfData) {
-    end_of_data_ = true;  // this byte and everything behind it stay unread
-    read_pos_ = read_size_ = 0;
-    return -1;
-  }
-  return static_cast<unsigned char>(c);
+  return static_cast<unsigned char>(buffer_[read_pos_]);
 }
 
 bool TextFile::AtEndOfData() {
   for (;;) {
-    int c = Peek();
-    if (c < 0) return true;
-    if (!IsBlank(c)) return false;
-    Advance();
+    if (read_pos_ >= read_size_ && !Refill()) return true;
+    for (; read_pos_ < read_size_; ++read_pos_) {
+      if (!IsBlank(static_cast<unsigned char>(buffer_[read_pos_]))) {
+        return false;
+      }
+    }
   }
 }
 
 std::int32_t TextFile::ReadInteger() {
   if (AtEndOfData()) return 0;
-  char token[32];
+  constexpr std::size_t kTokenLimit = 32;
+  // The token: up to the next blank, at most 32 bytes. Taken from the
+  // block in one step when it ends there, gathered across blocks when not.
+  const char* start = buffer_.get() + read_pos_;
+  const std::size_t in_block = read_size_ - read_pos_;
   std::size_t length = 0;
-  for (int c = Peek(); c >= 0 && !IsBlank(c) && length < sizeof token;
-       c = Peek()) {
-    token[length++] = static_cast<char>(c);
-    Advance();
+  while (length < in_block && length < kTokenLimit &&
+         !IsBlank(static_cast<unsigned char>(start[length]))) {
+    ++length;
   }
-  IntegerText number = TextToInteger(std::string_view(token, length));
+  std::string_view token(start, length);
+  read_pos_ += length;
+  char gathered[kTokenLimit];
+  if (length == in_block && length < kTokenLimit) {
+    std::memcpy(gathered, start, length);
+    for (int c = Peek(); c >= 0 && !IsBlank(c) && length < kTokenLimit;
+         c = Peek()) {
+      gathered[length++] = static_cast<char>(c);
+      Advance();
+    }
+    token = std::string_view(gathered, length);
+  }
+  const IntegerText number = TextToInteger(token);
   if (number.error_position != 0) {
     pending_error = kMalformedInteger;
     return 0;
@@ -204,23 +225,47 @@ std::int32_t TextFile::ReadInteger() {
   return number.value;
 }
 
+void TextFile::ReadLineText(ShortText* line) {
+  char* out = line->data_for_writing();
+  std::size_t size = 0;
+  while (size < ShortText::kCapacity) {
+    if (read_pos_ >= read_size_ && !Refill()) break;
+    const char* from = buffer_.get() + read_pos_;
+    const std::size_t room = ShortText::kCapacity - size;
+    const std::size_t in_block = read_size_ - read_pos_;
+    const std::size_t look = in_block < room ? in_block : room;
+    const void* cr = std::memchr(from, '\r', look);
+    const std::size_t n =
+        cr != nullptr
+            ? static_cast<std::size_t>(static_cast<const char*>(cr) - from)
+            : look;
+    std::memcpy(out + size, from, n);
+    size += n;
+    read_pos_ += n;
+    if (cr != nullptr) break;  // the CR stays unread
+  }
+  line->set_size(size);
+}
+
 ShortText TextFile::ReadLineText() {
   ShortText line;
-  for (int c = Peek();
-       c >= 0 && c != '\r' && line.size() < ShortText::kCapacity; c = Peek()) {
-    line.Append(static_cast<char>(c));
-    Advance();
-  }
+  ReadLineText(&line);
   return line;
 }
 
 void TextFile::SkipLineEnd() {
-  for (int c = Peek(); c >= 0; c = Peek()) {
-    Advance();
-    if (c == '\r') {
-      if (Peek() == '\n') Advance();
-      return;
+  for (;;) {
+    if (read_pos_ >= read_size_ && !Refill()) return;
+    const char* from = buffer_.get() + read_pos_;
+    const void* cr = std::memchr(from, '\r', read_size_ - read_pos_);
+    if (cr == nullptr) {
+      read_pos_ = read_size_;
+      continue;
     }
+    read_pos_ +=
+        static_cast<std::size_t>(static_cast<const char*>(cr) - from) + 1;
+    if (Peek() == '\n') Advance();
+    return;
   }
 }
 
@@ -229,11 +274,11 @@ void TextFile::SkipLineEnd() {
 void TextFile::WriteText(std::string_view text) {
   if (mode_ != Mode::kWriting || output_failed_) return;
   while (!text.empty()) {
-    if (write_size_ == kBufferSize) Flush();
+    if (write_size_ == kBlockSize) Flush();
     if (output_failed_) return;
-    std::size_t n = kBufferSize - write_size_;
+    std::size_t n = kBlockSize - write_size_;
     if (n > text.size()) n = text.size();
-    std::memcpy(buffer_ + write_size_, text.data(), n);
+    std::memcpy(buffer_.get() + write_size_, text.data(), n);
     write_size_ += n;
     text.remove_prefix(n);
   }
@@ -264,7 +309,7 @@ void TextFile::Flush() {
   }
   touched_ = true;
   const platform::IoResult result =
-      platform_->Write(file_, buffer_, write_size_);
+      platform_->Write(file_, buffer_.get(), write_size_);
   write_size_ = 0;
   if (!result.ok()) FailOutput(result);
 }
@@ -290,6 +335,8 @@ void TextFile::Undo() {
   if (result.ok()) result = platform_->Truncate(file_, old_size_);
   Record(result);
 }
+
+void TextFile::SkipTextField() { SkipLineEnd(); }
 
 // --- Work-file values --------------------------------------------------------
 

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "base/integer_text.h"
@@ -73,9 +74,14 @@ class TextFile {
   std::int32_t ReadInteger();
   // The bytes up to the next CR (not included), at most 255.
   ShortText ReadLineText();
+  // The same, into a text the caller owns.
+  void ReadLineText(ShortText* line);
   // Passes over everything up to and including the next CR and one LF
   // directly behind it.
   void SkipLineEnd();
+  // Passes over a text field no report uses: what ReadLineText and then
+  // SkipLineEnd would, without keeping the text.
+  void SkipTextField();
 
   // Writing. REQUIRES: open for appending or writing. Output is buffered and
   // reaches the file at the latest when the file is closed.
@@ -99,8 +105,11 @@ class TextFile {
   // a file open for writing is put back as it was before the opening.
   void Abandon();
 
+ public:
+  // Bytes a file is read and written in: one system call each.
+  static constexpr std::size_t kBlockSize = 65536;
+
  private:
-  static constexpr std::size_t kBufferSize = 16384;
   static constexpr std::int64_t kCutWindow = 128;
   static constexpr char kEndOfData = 0x1A;
 
@@ -146,7 +155,9 @@ class TextFile {
   bool output_failed_ = false;   // nothing more is written; undo at close
 
   char tail_[kCutWindow];  // the last bytes at the opening
-  char buffer_[kBufferSize];
+  // One block of reading or writing, made at the first opening: it lives
+  // on the heap, not on the caller's stack.
+  std::unique_ptr<char[]> buffer_;
 };
 
 // One field of a work-file record: a value on a line of its own, read with

@@ -242,7 +242,7 @@ TEST_F(TextFileTest, ReadersShareAFileButKeepWritersOut) {
 TEST_F(TextFileTest, FailedReadEndsTheDataAndIsRecorded) {
   const std::string line = std::string(100, 'x') + "\r\n";
   std::string two_blocks;
-  while (two_blocks.size() < 20000) two_blocks += line;
+  while (two_blocks.size() < TextFile::kBlockSize + 4000) two_blocks += line;
   for (int failing_read : {1, 2}) {
     FakePlatform platform;
     platform.FailNth(Op::kRead, failing_read);
@@ -253,8 +253,10 @@ TEST_F(TextFileTest, FailedReadEndsTheDataAndIsRecorded) {
       ++lines;
     }
     EXPECT_NE(TakePendingError(), 0) << failing_read;
-    // Whole lines of the first 16 KiB block, and the part line at its end.
-    EXPECT_EQ(lines, failing_read == 1 ? 0 : 16384 / 102 + 1) << failing_read;
+    // Whole lines of the first block, and the part line at its end.
+    const int first_block_lines =
+        static_cast<int>(TextFile::kBlockSize / 102 + 1);
+    EXPECT_EQ(lines, failing_read == 1 ? 0 : first_block_lines) << failing_read;
     EXPECT_TRUE(file_.Close());
   }
 }

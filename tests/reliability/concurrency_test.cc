@@ -97,11 +97,15 @@ std::vector<TableCall> TableCalls() {
        }},
       {"MakeLinesTable", "",
        [](const ReportRequest& request) {
-         LineRecord line{};
-         line.LineName[0] = 1;
-         line.LineName[1] = 'A';
-         const int32_t count = 1;
-         return MakeLinesTable(&request, &line, &count);
+         // Enough lines to keep the report open for a while.
+         std::vector<LineRecord> lines(300);
+         for (LineRecord& line : lines) {
+           line = LineRecord{};
+           line.LineName[0] = 1;
+           line.LineName[1] = 'A';
+         }
+         const int32_t count = static_cast<int32_t>(lines.size());
+         return MakeLinesTable(&request, lines.data(), &count);
        }},
   };
 }
@@ -164,9 +168,11 @@ bool OldTextAndWholeTables(const std::string& report, const std::string& old,
 }
 
 TEST(ConcurrencyTest, TwoWritersOfOneReportNeverMixTheirBytes) {
-  const TableCall detail = TableCalls()[0];
+  TableCall detail = TableCalls()[0];
+  detail.work = SessionsFile(1000, SessionFile::kPlain);
   const std::string table = CallAlone(detail);
-  ASSERT_GT(table.size(), 16384u);  // more than one buffer of output
+  // More than one 64 KiB block of the file layer: several writes a call.
+  ASSERT_GT(table.size(), 65536u);
   constexpr int kRounds = 100;
   int refused = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -209,15 +215,20 @@ TEST(ConcurrencyTest, BusyChartRacingAnotherWriterNeverEmptiesTheReport) {
   const TableCall& lines = calls[10];
   const std::string chart = CallAlone(busy);
   const std::string small_table = CallAlone(lines);
-  constexpr int kRounds = 300;
+  constexpr int kRounds = 600;
   int refused = 0;
   for (int round = 0; round < kRounds; ++round) {
     CallFolder folder(busy.work, kOldReport);
     std::atomic<bool> charting{true};
+    std::atomic<int> written{0};
     int32_t busy_result = 0;
     std::thread writer([&] {
-      while (charting) (void)lines.run(folder.request());
+      while (charting) {
+        (void)lines.run(folder.request());
+        ++written;
+      }
     });
+    while (written == 0) std::this_thread::yield();  // the writer is busy
     busy_result = busy.run(folder.request());
     charting = false;
     writer.join();
