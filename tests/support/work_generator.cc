@@ -717,10 +717,9 @@ std::vector<std::string> WorkGenerator::ExtremeRecord(WorkKind kind) {
     return IntText(random_.Between(kInt32Min, kInt32Max));
   };
   auto flags = [this]() -> std::string {
-    // Every combination of the five bits in turn, now and then with other
-    // bits, or a value at the limits.
-    const std::uint32_t combination =
-        static_cast<std::uint32_t>(random_.Below(32));
+    // Any combination of the five bits (over a few hundred records each
+    // comes up), now and then with other bits, or a value at the limits.
+    const std::uint32_t combination = random_.Below(32);
     std::uint32_t value = 0;
     for (std::size_t bit = 0; bit < std::size(kFlagBits); ++bit) {
       if ((combination >> bit) & 1u) value |= kFlagBits[bit];
