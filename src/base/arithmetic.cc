@@ -6,13 +6,22 @@
 namespace kavmir {
 
 std::int32_t RoundHalfEven(double x) {
+  constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
   if (std::isnan(x)) return 0;
-  double r = std::floor(x);
-  double diff = x - r;  // exact below 2^52; 0 above, where x is whole
-  if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
-  if (r >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (r <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(r);
+  if (!(x < 2147483648.0)) return kHighest;
+  if (!(x > -2147483649.0)) return kLowest;
+  // Here |x| < 2^31 + 1: the integer part is exact in 64 bits, and so is
+  // the fraction x - floor(x). No library call and no rounding mode is
+  // involved, so every build rounds alike.
+  auto floor = static_cast<std::int64_t>(x);  // truncated towards zero
+  if (static_cast<double>(floor) > x) --floor;
+  const double fraction = x - static_cast<double>(floor);
+  std::int64_t rounded = floor;
+  if (fraction > 0.5 || (fraction == 0.5 && (floor & 1) != 0)) ++rounded;
+  if (rounded >= kHighest) return kHighest;
+  if (rounded <= kLowest) return kLowest;
+  return static_cast<std::int32_t>(rounded);
 }
 
 }  // namespace kavmir

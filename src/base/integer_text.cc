@@ -15,6 +15,16 @@ int HexDigit(char c) {
 }  // namespace
 
 IntegerText TextToInteger(std::string_view text) {
+  // Most texts are one to nine plain digits: always in range.
+  if (!text.empty() && text.size() <= 9) {
+    std::int32_t value = 0;
+    std::size_t k = 0;
+    while (k < text.size() && static_cast<unsigned char>(text[k] - '0') < 10) {
+      value = value * 10 + (text[k] - '0');
+      ++k;
+    }
+    if (k == text.size()) return {value, 0};
+  }
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;

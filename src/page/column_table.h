@@ -53,14 +53,19 @@ class ShownColumns {
         std::span<const std::string_view>(captions.data(), count_));
   }
 
-  // One data row: `cell(column)` (a ShortText) for each shown column.
-  template <typename CellOf>
-  ShortText Row(CellOf cell) const {
-    RowBuilder row;
+  // One data row, built in one text: for each shown column
+  // `append_cell(column, &row)` appends the cell, then "│" follows; the
+  // last "│" becomes "║". Like every built text the row holds at most 255
+  // characters.
+  template <typename AppendCell>
+  ShortText Row(AppendCell append_cell) const {
+    ShortText row(kRowEdge);
     for (std::size_t i = 0; i < count_; ++i) {
-      row.AddCell(cell(*columns_[i]).view());
+      append_cell(*columns_[i], &row);
+      row.Append(kCellBar);
     }
-    return row.Finish();
+    if (count_ > 0) row.ReplaceLast(kRowEdge);
+    return row;
   }
 
  private:

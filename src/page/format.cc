@@ -96,41 +96,63 @@ void RoundDecimalsHalfUp(Digits* d, int decimals) {
   IncrementLast(d);
 }
 
-// Splits a clock text at its first ":" into its hour and minute values.
-struct ClockParts {
-  std::int32_t hours = 0;
-  std::int32_t minutes = 0;
-};
+// 10^0 .. 10^9, exact in a double.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                   1e5, 1e6, 1e7, 1e8, 1e9};
 
-ClockParts SplitClock(std::string_view clock) {
-  ClockParts parts;
-  std::size_t colon = clock.find(':');
-  if (colon == std::string_view::npos) {
-    parts.minutes = TextToInteger(clock).value;
-  } else {
-    parts.hours = TextToInteger(clock.substr(0, colon)).value;
-    parts.minutes = TextToInteger(clock.substr(colon + 1)).value;
+// Writes `value` with `places` decimals ("0" before the point at least) at
+// `out`, which has room for 32 bytes; returns the length.
+std::size_t FixedDigits(std::uint64_t value, int places, char* out) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count <= places) digits[count++] = '0';  // one integer digit at least
+  std::size_t n = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    out[n++] = digits[i];
+    if (i == places && places > 0) out[n++] = '.';
   }
-  return parts;
+  return n;
 }
 
-// A clock part: at least two digits, a "0" in front of a single one.
-ShortText TwoDigits(std::int32_t n) {
-  ShortText text = FormatInteger(n, 0);
-  if (text.size() < 2) text.Prepend("0");
-  return text;
+// FormatFixed without the big steps, where the result can be told
+// exactly: |x| x 10^decimals is below 2^40 (so computing it errs by less
+// than 2^-13) and its fraction is more than 1/1024 away from a half (so
+// neither that error nor taking x to 18 digits can move it across the
+// half). Otherwise false, and the exact way is taken.
+bool FastFixed(double x, int places, ShortText* text) {
+  if (places > 9) return false;
+  const double scaled = std::fabs(x) * kPowersOfTen[places];
+  if (!(scaled < 1099511627776.0)) return false;
+  const auto whole = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= 1.0 / 1024) return false;
+  char out[40];
+  std::size_t n = 0;
+  if (std::signbit(x)) out[n++] = '-';
+  n += FixedDigits(whole + (fraction > 0.5 ? 1 : 0), places, out + n);
+  text->Append(std::string_view(out, n));
+  return true;
 }
 
-ShortText JoinClock(std::int32_t hours, std::int32_t minutes) {
-  ShortText text = TwoDigits(hours);
-  text.Append(":").Append(TwoDigits(minutes).view());
-  return text;
+// A clock part at `out`: at least two digits, a "0" in front of a single
+// one. Returns the length.
+std::size_t TwoDigits(std::int32_t n, char* out) {
+  if (n >= 0 && n < 10) {
+    out[0] = '0';
+    out[1] = static_cast<char>('0' + n);
+    return 2;
+  }
+  return IntegerDigits(n, out);
 }
 
 }  // namespace
 
-ShortText FormatInteger(std::int32_t n, int width) {
-  char digits[11];
+std::size_t IntegerDigits(std::int32_t n, char* out) {
+  char digits[10];
   int count = 0;
   std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n)
                                   : static_cast<std::uint32_t>(n);
@@ -138,9 +160,15 @@ ShortText FormatInteger(std::int32_t n, int width) {
     digits[count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude > 0);
-  ShortText text;
-  if (n < 0) text.Append('-');
-  while (count > 0) text.Append(digits[--count]);
+  std::size_t length = 0;
+  if (n < 0) out[length++] = '-';
+  while (count > 0) out[length++] = digits[--count];
+  return length;
+}
+
+ShortText FormatInteger(std::int32_t n, int width) {
+  char digits[11];
+  ShortText text(std::string_view(digits, IntegerDigits(n, digits)));
   return text.PadLeft(ClampWidth(width));
 }
 
@@ -152,6 +180,7 @@ ShortText FormatFixed(double x, int width, int decimals) {
     text.Append(x > 0 ? "+Inf" : "-Inf");
   } else {
     const int places = static_cast<int>(ClampWidth(decimals));
+    if (FastFixed(x, places, &text)) return text.PadLeft(ClampWidth(width));
     Digits d = SignificantDigits(x);
     RoundDecimalsHalfUp(&d, places);
     if (std::signbit(x)) text.Append('-');
@@ -172,45 +201,113 @@ ShortText FormatFixed(double x, int width, int decimals) {
   return text.PadLeft(ClampWidth(width));
 }
 
-namespace {
-
-enum class ByteUnit { kBytes, kKilo, kMega };
-
-ByteUnit ChooseByteUnit(std::int32_t n) {
-  if (n <= 1000) return ByteUnit::kBytes;  // 1000 itself: the exact count
-  return RoundHalfEven(n / 1024.0) > 1000 ? ByteUnit::kMega : ByteUnit::kKilo;
+std::size_t ByteCountText(std::int32_t n, bool with_unit, char* out) {
+  std::size_t length = 0;
+  char unit = 'b';
+  if (n <= 1000) {  // 1000 itself: the exact count
+    char digits[11];
+    const std::size_t count = IntegerDigits(n, digits);
+    for (std::size_t pad = count; pad < 4; ++pad) out[length++] = ' ';
+    std::memcpy(out + length, digits, count);
+    length += count;
+  } else {
+    // n / 1024 to the nearest integer, halves to even, picks the unit.
+    const auto bytes = static_cast<std::uint64_t>(n);
+    const std::uint64_t kilo = bytes >> 10;
+    const std::uint64_t rest = bytes & 1023;
+    const std::uint64_t rounded =
+        kilo + ((rest > 512 || (rest == 512 && (kilo & 1) != 0)) ? 1 : 0);
+    // The tenths of n / 1024 or n / 1048576, a half rounded up: exact, as
+    // those quotients end within 20 binary places.
+    const int shift = rounded > 1000 ? 20 : 10;
+    unit = rounded > 1000 ? 'M' : 'K';
+    const std::uint64_t tenths =
+        (10 * bytes + (std::uint64_t{1} << (shift - 1))) >> shift;
+    char digits[24];
+    const std::size_t count = FixedDigits(tenths, 1, digits);
+    for (std::size_t pad = count; pad < 4; ++pad) out[length++] = ' ';
+    std::memcpy(out + length, digits, count);
+    length += count;
+  }
+  if (with_unit) out[length++] = unit;
+  return length;
 }
 
-}  // namespace
-
 ShortText FormatByteCountNumber(std::int32_t n) {
-  switch (ChooseByteUnit(n)) {
-    case ByteUnit::kBytes:
-      return FormatInteger(n, 4);
-    case ByteUnit::kKilo:
-      return FormatFixed(n / 1024.0, 4, 1);
-    case ByteUnit::kMega:
-      break;
-  }
-  return FormatFixed(n / 1048576.0, 4, 1);
+  char text[8];
+  return ShortText(std::string_view(text, ByteCountText(n, false, text)));
 }
 
 ShortText FormatByteCount(std::int32_t n) {
-  static constexpr char kLetters[] = {'b', 'K', 'M'};
-  ShortText text = FormatByteCountNumber(n);
-  text.Append(kLetters[static_cast<int>(ChooseByteUnit(n))]);
-  return text;
+  char text[8];
+  return ShortText(std::string_view(text, ByteCountText(n, true, text)));
+}
+
+// --- Clock texts
+// ---------------------------------------------------------------
+
+ClockParts SplitClock(std::string_view clock) {
+  ClockParts parts;
+  const std::size_t colon = clock.find(':');
+  if (colon == std::string_view::npos) {
+    parts.minutes = TextToInteger(clock).value;
+  } else {
+    parts.hours = TextToInteger(clock.substr(0, colon)).value;
+    parts.minutes = TextToInteger(clock.substr(colon + 1)).value;
+  }
+  return parts;
+}
+
+std::size_t ClockText(ClockParts parts, char* out) {
+  std::size_t length = TwoDigits(parts.hours, out);
+  out[length++] = ':';
+  return length + TwoDigits(parts.minutes, out + length);
+}
+
+ShortText JoinClock(ClockParts parts) {
+  char text[24];
+  return ShortText(std::string_view(text, ClockText(parts, text)));
+}
+
+std::int32_t MinutesOf(ClockParts parts) {
+  return WrapAdd(WrapMul(60, parts.hours), parts.minutes);
+}
+
+ClockParts PartsOfMinutes(std::int32_t minutes) {
+  const std::int32_t hours = minutes / 60;
+  return {hours, minutes - 60 * hours};  // |60 * hours| <= |minutes|
+}
+
+ClockParts AddClockParts(ClockParts a, ClockParts b) {
+  std::int32_t minutes = WrapAdd(a.minutes, b.minutes);
+  std::int32_t carry = 0;
+  if (minutes > 59) {
+    minutes -= 60;
+    carry = 1;
+  }
+  std::int32_t hours = WrapAdd(WrapAdd(a.hours, b.hours), carry);
+  if (hours > 23) hours -= 24;
+  return {hours, minutes};
+}
+
+ClockParts ClockPartsDifference(ClockParts start, ClockParts end) {
+  std::int32_t minutes = WrapSub(end.minutes, start.minutes);
+  std::int32_t borrow = 0;
+  if (minutes < 0) {
+    minutes += 60;
+    borrow = 1;
+  }
+  std::int32_t hours = WrapSub(WrapSub(end.hours, start.hours), borrow);
+  if (hours < 0) hours += 24;
+  return {hours, minutes};
 }
 
 ShortText MinutesToClock(std::int32_t minutes) {
-  std::int32_t hours = minutes / 60;
-  std::int32_t rest = minutes - 60 * hours;  // |60 * hours| <= |minutes|
-  return JoinClock(hours, rest);
+  return JoinClock(PartsOfMinutes(minutes));
 }
 
 std::int32_t ClockToMinutes(std::string_view clock) {
-  ClockParts parts = SplitClock(clock);
-  return WrapAdd(WrapMul(60, parts.hours), parts.minutes);
+  return MinutesOf(SplitClock(clock));
 }
 
 ShortText AddDurations(std::string_view a, std::string_view b) {
@@ -218,31 +315,11 @@ ShortText AddDurations(std::string_view a, std::string_view b) {
 }
 
 ShortText AddClockTimes(std::string_view a, std::string_view b) {
-  ClockParts pa = SplitClock(a);
-  ClockParts pb = SplitClock(b);
-  std::int32_t minutes = WrapAdd(pa.minutes, pb.minutes);
-  std::int32_t carry = 0;
-  if (minutes > 59) {
-    minutes -= 60;
-    carry = 1;
-  }
-  std::int32_t hours = WrapAdd(WrapAdd(pa.hours, pb.hours), carry);
-  if (hours > 23) hours -= 24;
-  return JoinClock(hours, minutes);
+  return JoinClock(AddClockParts(SplitClock(a), SplitClock(b)));
 }
 
 ShortText ClockDifference(std::string_view start, std::string_view end) {
-  ClockParts ps = SplitClock(start);
-  ClockParts pe = SplitClock(end);
-  std::int32_t minutes = WrapSub(pe.minutes, ps.minutes);
-  std::int32_t borrow = 0;
-  if (minutes < 0) {
-    minutes += 60;
-    borrow = 1;
-  }
-  std::int32_t hours = WrapSub(WrapSub(pe.hours, ps.hours), borrow);
-  if (hours < 0) hours += 24;
-  return JoinClock(hours, minutes);
+  return JoinClock(ClockPartsDifference(SplitClock(start), SplitClock(end)));
 }
 
 }  // namespace kavmir

@@ -10,6 +10,12 @@
 //
 // Arithmetic on host values is 32-bit signed and wraps modulo 2^32 instead
 // of overflowing; reals are rounded to integers half to even.
+//
+// Sums of clock texts are kept as their two parts (ClockParts) and written
+// as text once: splitting a text JoinClock wrote gives back the very parts
+// it was given, for every pair of 32-bit integers, so adding parts is
+// adding the texts. The routines that write into a caller's buffer
+// (IntegerDigits, ByteCountText, ClockText) serve the rows of the tables.
 
 #ifndef KAVMIR_PAGE_FORMAT_H_
 #define KAVMIR_PAGE_FORMAT_H_
@@ -24,6 +30,10 @@ namespace kavmir {
 
 // Decimal text of n, right-aligned in `width` by spaces.
 ShortText FormatInteger(std::int32_t n, int width);
+
+// The digits of n, a "-" in front when it is negative, at `out` (room for
+// 11 bytes). Returns how many bytes it wrote.
+std::size_t IntegerDigits(std::int32_t n, char* out);
 
 // Fixed-point text of x with `decimals` decimals, right-aligned in `width`.
 // |x| is first taken to 18 significant digits (halves to even), then to
@@ -40,6 +50,41 @@ ShortText FormatByteCount(std::int32_t n);
 
 // The byte-count text without its unit letter.
 ShortText FormatByteCountNumber(std::int32_t n);
+
+// The text of FormatByteCount (or, without the unit, FormatByteCountNumber)
+// at `out` (room for 8 bytes); returns its length. Worked out in integers:
+// the quotients by 1024 and 1048576 have exact decimal expansions, so their
+// tenths are exact integer quotients.
+std::size_t ByteCountText(std::int32_t n, bool with_unit, char* out);
+
+// --- Clock texts
+// ---------------------------------------------------------------
+
+// The hours and minutes of a clock text.
+struct ClockParts {
+  std::int32_t hours = 0;
+  std::int32_t minutes = 0;
+  friend bool operator==(const ClockParts&, const ClockParts&) = default;
+};
+
+// A clock text split at its first ":", each part by TextToInteger (its
+// error position ignored); with no colon the whole text is the minutes.
+ClockParts SplitClock(std::string_view clock);
+// Each part at least two digits ("0" in front of a single one), joined by
+// ":". ClockText writes it at `out` (room for 23 bytes) and returns its
+// length.
+ShortText JoinClock(ClockParts parts);
+std::size_t ClockText(ClockParts parts, char* out);
+
+// 60 * hours + minutes, wrapping.
+std::int32_t MinutesOf(ClockParts parts);
+// Minutes as parts without wrap: hours = minutes / 60 (truncating), and
+// the rest. MinutesOf gives the minutes back.
+ClockParts PartsOfMinutes(std::int32_t minutes);
+// The sum modulo 24 hours (AddClockTimes) and end - start modulo 24 hours
+// (ClockDifference), on parts.
+ClockParts AddClockParts(ClockParts a, ClockParts b);
+ClockParts ClockPartsDifference(ClockParts start, ClockParts end);
 
 // Minutes as a clock text without wrap: 61 gives 01:01, 6000 gives 100:00.
 // A negative count takes the same rule (truncating division), e.g. -61

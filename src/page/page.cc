@@ -4,14 +4,19 @@
 
 namespace kavmir {
 
+std::size_t CentringIndent(std::size_t length) {
+  // round(L / 2), halves to even: L / 2 for an even L; for an odd L the
+  // even one of (L - 1) / 2 and (L + 1) / 2.
+  const std::size_t half = length / 2;
+  const std::size_t rounded = length % 2 == 0 ? half : half + (half & 1);
+  const auto centre = static_cast<std::size_t>(kPageCentre);
+  return rounded < centre ? centre - rounded : 0;
+}
+
 void WriteCentred(TextFile& report, std::string_view text) {
-  std::int32_t indent =
-      kPageCentre - RoundHalfEven(static_cast<double>(text.size()) / 2.0);
-  if (indent > 0) {
-    ShortText spaces;
-    spaces.AppendRepeated(' ', static_cast<std::size_t>(indent));
-    report.WriteText(spaces.view());
-  }
+  static constexpr char kSpaces[] = "                                        ";
+  static_assert(sizeof kSpaces - 1 == kPageCentre);
+  report.WriteText(std::string_view(kSpaces, CentringIndent(text.size())));
   report.WriteText(text);
   report.WriteLineEnd();
 }

@@ -43,6 +43,8 @@ inline constexpr int kPageCentre = 40;
 // Writes `text` with the indent that centres it on the page:
 // 40 - round(L / 2) spaces (halves to even), none when that is not positive.
 void WriteCentred(TextFile& report, std::string_view text);
+// That indent for a text of `length` characters.
+std::size_t CentringIndent(std::size_t length);
 
 // Writes `text` and a line end at the left margin.
 void WriteLine(TextFile& report, std::string_view text);

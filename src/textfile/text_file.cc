@@ -271,7 +271,7 @@ void TextFile::SkipLineEnd() {
 
 // --- Writing ---------------------------------------------------------------
 
-void TextFile::WriteText(std::string_view text) {
+void TextFile::WriteTextAcrossBlocks(std::string_view text) {
   if (mode_ != Mode::kWriting || output_failed_) return;
   while (!text.empty()) {
     if (write_size_ == kBlockSize) Flush();
@@ -283,8 +283,6 @@ void TextFile::WriteText(std::string_view text) {
     text.remove_prefix(n);
   }
 }
-
-void TextFile::WriteLineEnd() { WriteText("\r\n"); }
 
 void TextFile::Flush() {
   if (output_failed_) write_size_ = 0;
@@ -336,19 +334,12 @@ void TextFile::Undo() {
   Record(result);
 }
 
-void TextFile::SkipTextField() { SkipLineEnd(); }
-
-// --- Work-file values --------------------------------------------------------
-
-std::int32_t ReadIntegerField(TextFile& file) {
-  std::int32_t value = file.ReadInteger();
-  file.SkipLineEnd();
-  return value;
-}
+// --- Work-file values
+// ---------------------------------------------------------
 
 ShortText ReadTextField(TextFile& file) {
-  ShortText value = file.ReadLineText();
-  file.SkipLineEnd();
+  ShortText value;
+  file.ReadTextField(&value);
   return value;
 }
 

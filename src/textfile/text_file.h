@@ -18,10 +18,16 @@
 #ifndef KAVMIR_TEXTFILE_TEXT_FILE_H_
 #define KAVMIR_TEXTFILE_TEXT_FILE_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/integer_text.h"
 #include "base/short_text.h"
@@ -83,6 +89,14 @@ class TextFile {
   // SkipLineEnd would, without keeping the text.
   void SkipTextField();
 
+  // One field of a work-file record: a value on a line of its own, then
+  // the line end: ReadInteger or ReadLineText, then SkipLineEnd. A field
+  // that lies whole in the block read last, as nearly every one does, is
+  // taken in one step; the others go the general way, with the same
+  // result.
+  std::int32_t ReadIntegerField();
+  void ReadTextField(ShortText* value);
+
   // Writing. REQUIRES: open for appending or writing. Output is buffered and
   // reaches the file at the latest when the file is closed.
   //
@@ -90,8 +104,17 @@ class TextFile {
   // fails, nothing more is written, and Close undoes what this opening
   // wrote: the file gets back its old length and its old last bytes (the
   // 0x1A tail included), or, when this opening made it, it is removed.
-  void WriteText(std::string_view text);
-  void WriteLineEnd();
+  void WriteText(std::string_view text) {
+    // Most texts fit the block as it is: one copy.
+    if (mode_ == Mode::kWriting && !output_failed_ &&
+        text.size() <= kBlockSize - write_size_) {
+      std::memcpy(buffer_.get() + write_size_, text.data(), text.size());
+      write_size_ += text.size();
+      return;
+    }
+    WriteTextAcrossBlocks(text);
+  }
+  void WriteLineEnd() { WriteText("\r\n"); }
 
   // Flushes and closes. True when all output of this opening is in the
   // file (always, for a file open for reading); false when it could not be
@@ -120,9 +143,13 @@ class TextFile {
                 const ShortText&, platform::NativeFile*));
   // Next byte of the data, or -1 at its end; the byte stays unread.
   int Peek();
+  // The first CR in [from, end), or end.
+  static const char* FindCr(const char* from, const char* end);
   void Advance() { ++read_pos_; }
   bool Refill();
   void Flush();
+  // WriteText when the text does not fit the block as it is.
+  void WriteTextAcrossBlocks(std::string_view text);
   // Records `result`'s code and stops all further output.
   void FailOutput(const platform::IoResult& result);
   // Puts the open file back as it was at the opening (see WriteText).
@@ -160,9 +187,109 @@ class TextFile {
   std::unique_ptr<char[]> buffer_;
 };
 
-// One field of a work-file record: a value on a line of its own, read with
-// ReadInteger or ReadLineText, then the line end passed over (SkipLineEnd).
-std::int32_t ReadIntegerField(TextFile& file);
+// --- Fields in one step
+// ----------------------------------------------------------
+
+// Sixteen bytes at a time where SSE2 is there (every x86-64 machine, and
+// the 32-bit build asks for it), eight bytes at a time elsewhere (the
+// lowest byte of a word that equals CR, found by the carry trick on
+// word ^ 0x0D0D..., is exact for the first match), and the last bytes one
+// by one.
+inline const char* TextFile::FindCr(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i crs = _mm_set1_epi8('\r');
+  while (end - from >= 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs));
+    if (hits != 0) return from + std::countr_zero(static_cast<unsigned>(hits));
+    from += 16;
+  }
+#else
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    while (end - from >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, 8);
+      const std::uint64_t x = word ^ (kOnes * '\r');
+      const std::uint64_t hits = (x - kOnes) & ~x & kHighs;
+      if (hits != 0) return from + (std::countr_zero(hits) >> 3);
+      from += 8;
+    }
+  }
+#endif
+  while (from < end && *from != '\r') ++from;
+  return from;
+}
+
+inline std::int32_t TextFile::ReadIntegerField() {
+  // A sign and at most 10 digits, then CR LF, inside the block, the value
+  // in range: exactly what TextToInteger takes without complaint.
+  const char* const block = buffer_.get();
+  const char* p = block + read_pos_;
+  const char* const end = block + read_size_;
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const digits = p;
+  std::uint64_t value = 0;
+  while (p < end && p - digits < 10 &&
+         static_cast<unsigned char>(*p - '0') < 10) {
+    value = value * 10 + static_cast<unsigned char>(*p - '0');
+    ++p;
+  }
+  if (p > digits && end - p >= 2 && p[0] == '\r' && p[1] == '\n' &&
+      value <= (negative ? 0x80000000ull : 0x7FFFFFFFull)) {
+    read_pos_ = static_cast<std::size_t>(p + 2 - block);
+    const auto bits = static_cast<std::uint32_t>(value);
+    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+  }
+  const std::int32_t number = ReadInteger();
+  SkipLineEnd();
+  return number;
+}
+
+inline void TextFile::ReadTextField(ShortText* value) {
+  const char* const block = buffer_.get();
+  const char* const from = block + read_pos_;
+  const char* const end = block + read_size_;
+  const char* const cr = FindCr(from, end);
+  if (end - cr >= 2) {  // the CR and the byte behind it are in the block
+    const auto length = static_cast<std::size_t>(cr - from);
+    const std::size_t kept =
+        length < ShortText::kCapacity ? length : ShortText::kCapacity;
+    if (kept <= 32 && end - from >= 32) {
+      // A short text: one copy of fixed size (the bytes behind the text
+      // land in the value's room and are not part of it).
+      std::memcpy(value->data_for_writing(), from, 32);
+    } else {
+      std::memcpy(value->data_for_writing(), from, kept);
+    }
+    value->set_size(kept);
+    read_pos_ = static_cast<std::size_t>(cr + 1 - block) + (cr[1] == '\n');
+    return;
+  }
+  ReadLineText(value);
+  SkipLineEnd();
+}
+
+inline void TextFile::SkipTextField() {
+  const char* const block = buffer_.get();
+  const char* const cr = FindCr(block + read_pos_, block + read_size_);
+  if (block + read_size_ - cr >= 2) {
+    read_pos_ = static_cast<std::size_t>(cr + 1 - block) + (cr[1] == '\n');
+    return;
+  }
+  SkipLineEnd();
+}
+
+// The fields as free functions, as the record readers call them.
+inline std::int32_t ReadIntegerField(TextFile& file) {
+  return file.ReadIntegerField();
+}
+inline void ReadTextField(TextFile& file, ShortText* value) {
+  file.ReadTextField(value);
+}
 ShortText ReadTextField(TextFile& file);
 
 }  // namespace kavmir

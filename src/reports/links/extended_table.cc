@@ -96,12 +96,13 @@ std::int32_t MakeExtendedTable(const ReportRequest& request,
   }
   const TableFrame frame = shown.Frame();
   WriteTableHead(files.report(), frame);
+  LinkRecord record;  // one record at a time, filled in place
   while (!files.work().AtEndOfData()) {
-    const LinkRecord record = ReadLinkRecord(files.work());
-    WriteCentred(
-        files.report(),
-        shown.Row([&](const Column& column) { return Cell(column, record); })
-            .view());
+    ReadLinkRecord(files.work(), &record);
+    const ShortText row = shown.Row([&](const Column& column, ShortText* text) {
+      text->Append(Cell(column, record).view());
+    });
+    WriteCentred(files.report(), row.view());
   }
   WriteCentred(files.report(), frame.closing_row.view());
   return files.Finish();

@@ -5,34 +5,36 @@
 
 namespace kavmir {
 
-LinkRecord ReadLinkRecord(TextFile& file) {
-  LinkRecord record;
+void ReadLinkRecord(TextFile& file, LinkRecord* record) {
   (void)ReadIntegerField(file);  // line 1, the host's
-  record.address = ReadTextField(file);
-  record.akas = ReadTextField(file);
-  record.station = ReadTextField(file);
-  record.sysop = ReadTextField(file);
-  record.mailer = ReadTextField(file);
-  (void)ReadTextField(file);  // line 7, the host's
-  record.bytes_sent = ReadIntegerField(file);
-  record.bytes_received = ReadIntegerField(file);
+  ReadTextField(file, &record->address);
+  ReadTextField(file, &record->akas);
+  ReadTextField(file, &record->station);
+  ReadTextField(file, &record->sysop);
+  ReadTextField(file, &record->mailer);
+  file.SkipTextField();  // line 7, the host's
+  record->bytes_sent = ReadIntegerField(file);
+  record->bytes_received = ReadIntegerField(file);
   (void)ReadIntegerField(file);  // line 10, the host's
-  record.time_on_line = ReadTextField(file);
-  (void)ReadTextField(file);  // line 12, the host's
-  record.sessions = ReadIntegerField(file);
-  return record;
+  ReadTextField(file, &record->time_on_line);
+  file.SkipTextField();  // line 12, the host's
+  record->sessions = ReadIntegerField(file);
 }
 
-std::int32_t LinkTotals::TimeMinutesOrOne() const {
-  std::int32_t minutes = ClockToMinutes(time.view());
-  return minutes == 0 ? 1 : minutes;
+LinkRecord ReadLinkRecord(TextFile& file) {
+  LinkRecord record;
+  ReadLinkRecord(file, &record);
+  return record;
 }
 
 LinkTotals SumLinkFile(TextFile& file) {
   LinkTotals totals;
+  LinkRecord record;
   while (!file.AtEndOfData()) {
-    const LinkRecord record = ReadLinkRecord(file);
-    totals.time = AddDurations(record.time_on_line.view(), totals.time.view());
+    ReadLinkRecord(file, &record);
+    // The durations added as AddDurations adds them: minutes that wrap.
+    totals.time_minutes = WrapAdd(ClockToMinutes(record.time_on_line.view()),
+                                  totals.time_minutes);
     totals.traffic = WrapAdd(totals.traffic,
                              WrapAdd(record.bytes_sent, record.bytes_received));
   }

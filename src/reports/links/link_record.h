@@ -32,7 +32,10 @@ struct LinkRecord {
   std::int32_t sessions = 0;        // line 13
 };
 
-// Reads one record, every line of it. REQUIRES: `file` open for reading.
+// Reads one record, every line of it, into `record` (which the caller
+// keeps from record to record). REQUIRES: `file` open for reading.
+void ReadLinkRecord(TextFile& file, LinkRecord* record);
+// The same, as a value.
 LinkRecord ReadLinkRecord(TextFile& file);
 
 // What the first pass over a link work file adds up: the divisors of the
@@ -40,11 +43,14 @@ LinkRecord ReadLinkRecord(TextFile& file);
 struct LinkTotals {
   // Bytes sent and received of all links: a 32-bit sum that wraps.
   std::int32_t traffic = 0;
-  // Time on line of all links, hours growing without limit.
-  ShortText time{"00:00"};
+  // Minutes on line of all links: the sum of the durations, wrapping as a
+  // 32-bit sum (hours growing without limit).
+  std::int32_t time_minutes = 0;
 
-  // The minutes of `time`, taken as 1 when they are 0.
-  std::int32_t TimeMinutesOrOne() const;
+  // `time_minutes`, taken as 1 when they are 0.
+  std::int32_t TimeMinutesOrOne() const {
+    return time_minutes == 0 ? 1 : time_minutes;
+  }
 };
 
 // Reads every record of `file` to the end of its data. REQUIRES: `file`

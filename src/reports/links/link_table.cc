@@ -47,81 +47,76 @@ constexpr std::size_t kMailerWidth = 18;
 
 // --- Cells -------------------------------------------------------------------
 
-// A space, then the address cut or padded to 16.
-ShortText AddressCell(const ShortText& address) {
-  ShortText fitted = address;
-  fitted.FitRight(kAddressWidth);
-  ShortText cell(" ");
-  cell.Append(fitted.view());
-  return cell;
+// The text cut to `width` or followed by spaces up to it.
+void AppendFitted(std::string_view text, std::size_t width, ShortText* row) {
+  const std::size_t kept = text.size() < width ? text.size() : width;
+  row->Append(text.substr(0, kept)).AppendRepeated(' ', width - kept);
 }
 
-// The count right-aligned in 3; a wider text (1000 and up, -100 and down)
-// becomes "999".
-ShortText SessionsCell(std::int32_t sessions) {
-  ShortText cell = FormatInteger(sessions, kSessionsWidth);
-  if (cell.size() > static_cast<std::size_t>(kSessionsWidth)) {
-    cell = ShortText(kSessionsCap);
-  }
-  return cell;
-}
-
-// The byte-count text right-aligned in 6; a wider one is written whole.
-ShortText ByteCountCell(std::int32_t bytes) {
-  ShortText cell = FormatByteCount(bytes);
-  cell.PadLeft(kByteCountWidth);
-  return cell;
-}
-
-// A space, then the duration padded to 6; a longer one is written whole.
-ShortText TimeCell(const ShortText& time_on_line) {
-  ShortText cell(" ");
-  cell.Append(time_on_line.view()).PadRight(1 + kTimeWidth);
-  return cell;
-}
-
-// The link's minutes as a percentage of all links' minutes, "100.00%".
-// REQUIRES: total_minutes != 0.
-ShortText ShareCell(std::int32_t minutes, std::int32_t total_minutes) {
-  // Floating-point order: t / T x 100.
-  double share =
-      static_cast<double>(minutes) / static_cast<double>(total_minutes) * 100.0;
-  ShortText cell = FormatFixed(share, kShareWidth, kShareDecimals);
-  cell.Append('%');
-  return cell;
-}
-
-// The mailer name cut or padded to 18.
-ShortText MailerCell(const ShortText& mailer) {
-  ShortText cell = mailer;
-  cell.FitRight(kMailerWidth);
-  return cell;
-}
-
-ShortText Cell(const Column& column, const LinkRecord& record,
-               std::int32_t total_minutes) {
+// Appends a cell: the cells of the columns, as the table's layout says.
+void AppendCell(const Column& column, const LinkRecord& record,
+                std::int32_t total_minutes, ShortText* row) {
+  char scratch[48];
   switch (column.shown_by) {
     case KAVMIR_LINK_ADDRESS:
-      return AddressCell(record.address);
-    case KAVMIR_LINK_SESSIONS:
-      return SessionsCell(record.sessions);
+      // A space, then the address cut or padded to 16.
+      row->Append(' ');
+      AppendFitted(record.address.view(), kAddressWidth, row);
+      return;
+    case KAVMIR_LINK_SESSIONS: {
+      // The count right-aligned in 3; a wider text (1000 and up, -100 and
+      // down) becomes "999".
+      const std::size_t n = IntegerDigits(record.sessions, scratch);
+      if (n > static_cast<std::size_t>(kSessionsWidth)) {
+        row->Append(kSessionsCap);
+      } else {
+        row->AppendRepeated(' ', static_cast<std::size_t>(kSessionsWidth) - n)
+            .Append(std::string_view(scratch, n));
+      }
+      return;
+    }
     case KAVMIR_LINK_SENT:
-      return ByteCountCell(record.bytes_sent);
     case KAVMIR_LINK_RECEIVED:
-      return ByteCountCell(record.bytes_received);
-    case KAVMIR_LINK_TOTAL:
-      return ByteCountCell(WrapAdd(record.bytes_sent, record.bytes_received));
-    case KAVMIR_LINK_TIME:
-      return TimeCell(record.time_on_line);
-    case KAVMIR_LINK_TIME_SHARE:
-      return ShareCell(ClockToMinutes(record.time_on_line.view()),
-                       total_minutes);
+    case KAVMIR_LINK_TOTAL: {
+      // The byte-count text right-aligned in 6; a wider one is written
+      // whole.
+      const std::int32_t bytes =
+          column.shown_by == KAVMIR_LINK_SENT ? record.bytes_sent
+          : column.shown_by == KAVMIR_LINK_RECEIVED
+              ? record.bytes_received
+              : WrapAdd(record.bytes_sent, record.bytes_received);
+      const std::size_t n = ByteCountText(bytes, true, scratch);
+      if (n < kByteCountWidth) row->AppendRepeated(' ', kByteCountWidth - n);
+      row->Append(std::string_view(scratch, n));
+      return;
+    }
+    case KAVMIR_LINK_TIME: {
+      // A space, then the duration padded to 6; a longer one is written
+      // whole.
+      const std::string_view time = record.time_on_line.view();
+      row->Append(' ').Append(time);
+      if (time.size() < kTimeWidth) {
+        row->AppendRepeated(' ', kTimeWidth - time.size());
+      }
+      return;
+    }
+    case KAVMIR_LINK_TIME_SHARE: {
+      // The link's minutes as a percentage of all links' minutes,
+      // "100.00%". Floating-point order: t / T x 100.
+      const double share =
+          static_cast<double>(ClockToMinutes(record.time_on_line.view())) /
+          static_cast<double>(total_minutes) * 100.0;
+      row->Append(FormatFixed(share, kShareWidth, kShareDecimals).view())
+          .Append('%');
+      return;
+    }
     case KAVMIR_LINK_MAILER:
-      return MailerCell(record.mailer);
+      // The mailer name cut or padded to 18.
+      AppendFitted(record.mailer.view(), kMailerWidth, row);
+      return;
     case KAVMIR_LINK_SWITCH_COUNT:
-      break;
+      return;
   }
-  return ShortText();
 }
 
 }  // namespace
@@ -155,14 +150,13 @@ std::int32_t MakeLinkTable(const ReportRequest& request,
   if (std::int32_t result = files.OpenWork(); result != kOpened) {
     return result;
   }
+  LinkRecord record;  // one record at a time, filled in place
   while (!files.work().AtEndOfData()) {
-    const LinkRecord record = ReadLinkRecord(files.work());
-    WriteCentred(files.report(), shown
-                                     .Row([&](const Column& column) {
-                                       return Cell(column, record,
-                                                   total_minutes);
-                                     })
-                                     .view());
+    ReadLinkRecord(files.work(), &record);
+    const ShortText row = shown.Row([&](const Column& column, ShortText* text) {
+      AppendCell(column, record, total_minutes, text);
+    });
+    WriteCentred(files.report(), row.view());
   }
   WriteCentred(files.report(), frame.closing_row.view());
   return files.Finish();

@@ -53,7 +53,10 @@ struct TrafficRecord {
   PerMailKind items_second = {};
 };
 
-// Reads one record, all 17 lines. REQUIRES: `file` open for reading.
+// Reads one record, all 17 lines, into `record` (which the caller keeps
+// from record to record). REQUIRES: `file` open for reading.
+void ReadTrafficRecord(TextFile& file, TrafficRecord* record);
+// The same, as a value.
 TrafficRecord ReadTrafficRecord(TextFile& file);
 
 }  // namespace kavmir

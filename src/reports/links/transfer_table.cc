@@ -1,6 +1,8 @@
 #include "reports/links/transfer_table.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "frame/call_files.h"
@@ -79,7 +81,8 @@ constexpr std::string_view kBarFoot = "▄"_cp866;  // row 4, every kind
 constexpr std::size_t kRuleRow = 4;
 constexpr std::size_t kKindsRow = 5;
 constexpr std::size_t kDirectionsRow = 6;
-constexpr std::size_t kBlockRuleWidth = 17;
+// 17 "─" and a space.
+constexpr std::string_view kBlockRule = "───────────────── "_cp866;
 constexpr std::string_view kBlockKinds = "NEFT NEFT         ";
 constexpr std::string_view kBlockDirections = "Посл Получ.       "_cp866;
 
@@ -165,14 +168,26 @@ TransferHead BuildHead(const TableParts& parts) {
   return head;
 }
 
+// Appends `text` right-aligned in `width` (a longer one whole).
+void AppendRightAligned(std::string_view text, std::size_t width,
+                        ShortText* row) {
+  if (text.size() < width) row->AppendRepeated(' ', width - text.size());
+  row->Append(text);
+}
+
 // The row of one link.
 ShortText BuildTableRow(const TrafficRecord& record, const TableParts& parts) {
-  RowBuilder row;
+  ShortText row(kRowEdge);
+  bool any_cell = false;
   if (parts.address) {
-    ShortText address = record.address;
-    ShortText cell(" ");
-    cell.Append(address.FitRight(kAddressTextWidth).view());
-    row.AddCell(cell.view());
+    // A space, then the address cut or padded to 16.
+    const std::string_view address = record.address.view();
+    const std::size_t kept = std::min(address.size(), kAddressTextWidth);
+    row.Append(' ')
+        .Append(address.substr(0, kept))
+        .AppendRepeated(' ', kAddressTextWidth - kept)
+        .Append(kCellBar);
+    any_cell = true;
   }
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     if (!parts.groups[g]) continue;
@@ -186,12 +201,21 @@ ShortText BuildTableRow(const TrafficRecord& record, const TableParts& parts) {
       sent = WrapAdd(sent, record.sent[kind]);
       received = WrapAdd(received, record.received[kind]);
     }
+    char text[8];
     // Items as a byte count without its unit letter: 1536 items read 1.5.
-    row.AddCell(FormatByteCountNumber(items).PadLeft(kItemsWidth).view());
-    row.AddCell(FormatByteCount(sent).PadLeft(kBytesWidth).view());
-    row.AddCell(FormatByteCount(received).PadLeft(kBytesWidth).view());
+    AppendRightAligned({text, ByteCountText(items, false, text)}, kItemsWidth,
+                       &row);
+    row.Append(kCellBar);
+    AppendRightAligned({text, ByteCountText(sent, true, text)}, kBytesWidth,
+                       &row);
+    row.Append(kCellBar);
+    AppendRightAligned({text, ByteCountText(received, true, text)}, kBytesWidth,
+                       &row);
+    row.Append(kCellBar);
+    any_cell = true;
   }
-  return row.Finish();
+  if (any_cell) row.ReplaceLast(kRowEdge);
+  return row;
 }
 
 // Shares of the kinds in percent, to the nearest integer (halves to even);
@@ -210,10 +234,10 @@ PerMailKind Shares(const PerMailKind& parts) {
 }
 
 // The character a share puts in bar row `row` (0 to 3).
-std::string_view BarCell(std::int32_t share, MailKind kind, std::size_t row) {
-  if (share <= kBarThresholds[row]) return " ";
-  return row + 1 == kBarRows ? kBarFoot
-                             : kBarShades[static_cast<std::size_t>(kind)];
+char BarCell(std::int32_t share, MailKind kind, std::size_t row) {
+  if (share <= kBarThresholds[row]) return ' ';
+  return row + 1 == kBarRows ? kBarFoot[0]
+                             : kBarShades[static_cast<std::size_t>(kind)][0];
 }
 
 // One band of the bar chart, built link by link.
@@ -232,17 +256,18 @@ class Band {
     const PerMailKind sent = Shares(record.sent);
     const PerMailKind received = Shares(record.received);
     for (std::size_t r = 0; r < kBarRows; ++r) {
-      ShortText row;
-      for (MailKind kind : kMailKinds) row.Append(BarCell(sent[kind], kind, r));
-      row.Append(' ');
+      // Four sent shares, a space, four received shares, then spaces.
+      char row[kBlockWidth];
+      std::memset(row, ' ', sizeof row);
+      std::size_t at = 0;
+      for (MailKind kind : kMailKinds) row[at++] = BarCell(sent[kind], kind, r);
+      ++at;
       for (MailKind kind : kMailKinds) {
-        row.Append(BarCell(received[kind], kind, r));
+        row[at++] = BarCell(received[kind], kind, r);
       }
-      lines_[r].Append(row.PadRight(kBlockWidth).view());
+      lines_[r].Append(std::string_view(row, sizeof row));
     }
-    lines_[kRuleRow]
-        .AppendRepeated(kSeparatorLine, kBlockRuleWidth)
-        .Append(' ');
+    lines_[kRuleRow].Append(kBlockRule);
     lines_[kKindsRow].Append(kBlockKinds);
     lines_[kDirectionsRow].Append(kBlockDirections);
     // Block row 8 is empty: band line 8 keeps its seven spaces.
@@ -265,26 +290,27 @@ class Band {
 void WriteTable(CallFiles& files, const TableParts& parts,
                 const ShortText& closing_row) {
   TextFile& work = files.work();
+  TrafficRecord record;  // one record at a time, filled in place
   while (!work.AtEndOfData()) {
     // Values are taken as read: a malformed integer still gives its row.
-    WriteCentred(files.report(),
-                 BuildTableRow(ReadTrafficRecord(work), parts).view());
+    ReadTrafficRecord(work, &record);
+    WriteCentred(files.report(), BuildTableRow(record, parts).view());
   }
   (void)work.Close();
   WriteCentred(files.report(), closing_row.view());
 }
 
 void WriteBarChart(TextFile& work, TextFile& report) {
+  TrafficRecord record;  // one record at a time, filled in place
   while (!work.AtEndOfData()) {
     Band band;
     // Records are read without looking for the end of the data: past it a
     // record reads with an empty address, which ends the band.
     for (std::size_t link = 0; link < kLinksPerBand; ++link) {
-      // Only this record's own reads may end the band: a failed write of
-      // the previous band left its code pending, and failed writes are
-      // never looked at.
+      // Only this record's own reads may end the band, not a code left
+      // pending by anything before them.
       (void)TakePendingError();
-      TrafficRecord record = ReadTrafficRecord(work);
+      ReadTrafficRecord(work, &record);
       if (TakePendingError() != 0 || record.address.empty()) break;
       band.AddLink(record);
     }

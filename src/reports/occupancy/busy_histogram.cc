@@ -133,9 +133,9 @@ std::int32_t BarHeight(std::int32_t busy, std::int64_t width) {
 
 ShortText OccupancyText(const BusyChart& chart) {
   // Floating-point order: minutes / (H x 60) x 100.
-  const double occupancy =
-      static_cast<double>(ClockToMinutes(chart.online_total.view())) /
-      static_cast<double>(chart.layout.hour_count * 60) * 100.0;
+  const double occupancy = static_cast<double>(chart.online_minutes) /
+                           static_cast<double>(chart.layout.hour_count * 60) *
+                           100.0;
   ShortText text = FormatFixed(occupancy, kTotalWidth, 2);
   text.Append("%").Append("  ").Append(kCellBar);
   return text;
@@ -276,21 +276,22 @@ void ReadBusySessions(TextFile& work, std::int32_t start_hour,
                       BusyChart& chart) {
   chart.session_total = 0;
   chart.traffic_total = 0;
-  chart.online_total = ShortText("00:00");
+  chart.online_minutes = 0;
   DialUpPlacement dial_up;
   // End position of the last dial-up session, and of the last record.
   std::int64_t dial_up_end = 0;
   std::int64_t chart_end = 0;
 
+  SessionRecord record;  // one record at a time, filled in place
   while (!work.AtEndOfData()) {
     chart.session_total = WrapAdd(chart.session_total, 1);
-    const SessionRecord record = ReadSessionRecord(work, SessionLayout::kPlain);
+    ReadSessionRecord(work, SessionLayout::kPlain, &record);
     chart.traffic_total = WrapAdd(
         chart.traffic_total, WrapAdd(record.bytes_sent, record.bytes_received));
-    chart.online_total = AddDurations(
-        chart.online_total.view(),
-        ClockDifference(record.StartClock().view(), record.EndClock().view())
-            .view());
+    chart.online_minutes =
+        WrapAdd(chart.online_minutes,
+                MinutesOf(ClockPartsDifference(SplitClock(record.StartClock()),
+                                               SplitClock(record.EndClock()))));
 
     const StampTime start = StampTimeOf(record.start_stamp);
     const StampTime end = StampTimeOf(record.end_stamp);

@@ -61,10 +61,12 @@ struct BusyChart {
   std::array<std::uint8_t, kMinuteMapSize> minute_map{};
   // bar_grid[r - 1][c - 1] is row r (1 = bottom) of column c (1 = left).
   std::array<std::array<std::uint8_t, kBarColumns>, kBarRows> bar_grid{};
-  std::int32_t session_total = 0;   // records read
-  std::int32_t traffic_total = 0;   // bytes sent and received, wrapping
-  ShortText online_total{"00:00"};  // sum of the session durations
-  std::int32_t chart_end = 0;       // bars are built up to this position
+  std::int32_t session_total = 0;  // records read
+  std::int32_t traffic_total = 0;  // bytes sent and received, wrapping
+  // The sum of the session durations in minutes, as AddDurations adds
+  // them: a 32-bit sum that wraps.
+  std::int32_t online_minutes = 0;
+  std::int32_t chart_end = 0;  // bars are built up to this position
   BusyLayout layout;
 };
 

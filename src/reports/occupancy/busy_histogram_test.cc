@@ -150,7 +150,7 @@ TEST(ReadBusySessionsTest, FirstDialUpSessionSetsTheOrigin) {
   EXPECT_EQ(chart.chart_end, 65);
   EXPECT_EQ(chart.session_total, 1);
   EXPECT_EQ(chart.traffic_total, 1048576);
-  EXPECT_EQ(chart.online_total.view(), "00:15");
+  EXPECT_EQ(chart.online_minutes, 15);
 }
 
 TEST(ReadBusySessionsTest, DialUpSessionsFollowEachOtherRoundTheClock) {
@@ -164,7 +164,7 @@ TEST(ReadBusySessionsTest, DialUpSessionsFollowEachOtherRoundTheClock) {
             (Runs{{50, 65}, {90, 130}, {830, 860}, {1380, 1440}}));
   EXPECT_EQ(chart.chart_end, 1470);
   EXPECT_EQ(chart.session_total, 4);
-  EXPECT_EQ(chart.online_total.view(), "02:55");
+  EXPECT_EQ(chart.online_minutes, 2 * 60 + 55);
 }
 
 TEST(ReadBusySessionsTest, TcpIpSessionsCountFromStartHourAndWrapAtMidnight) {

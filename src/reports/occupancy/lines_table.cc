@@ -142,20 +142,26 @@ ShortText BuildLineRow(const ShownColumns<Column>& columns,
                        const CalendarDate& reference) {
   const CalendarDate first = ShiftDate(reference, ReadDaysBack(record), 0);
   const CalendarDate second = ShiftDate(first, 0, 1);
-  return columns.Row([&](const Column& column) {
+  return columns.Row([&](const Column& column, ShortText* row) {
     switch (column.cell) {
       case LineCell::kNumber:
-        return NumberCell(number);
+        row->Append(NumberCell(number).view());
+        return;
       case LineCell::kName:
-        return NameCell(ShortText::FromField(record + kLineNameOffset));
+        row->Append(
+            NameCell(ShortText::FromField(record + kLineNameOffset)).view());
+        return;
       case LineCell::kHours:
-        return HoursCell(
-            ShortText::FromField(record + kFromHourOffset, kHourFieldSize),
-            ShortText::FromField(record + kToHourOffset, kHourFieldSize));
+        row->Append(
+            HoursCell(
+                ShortText::FromField(record + kFromHourOffset, kHourFieldSize),
+                ShortText::FromField(record + kToHourOffset, kHourFieldSize))
+                .view());
+        return;
       case LineCell::kDates:
-        break;
+        row->Append(DatesCell(first, second).view());
+        return;
     }
-    return DatesCell(first, second);
   });
 }
 

@@ -198,68 +198,71 @@ const VariantLayout& LayoutOf(DetailVariant variant) {
 
 // --- 2. Cell and row builders ------------------------------------------------
 
-ShortText StatusLetters(const SessionRecord& session) {
-  ShortText letters;
-  for (const StatusLetter& status : kStatusLetters) {
-    if (session.Has(status.flag)) letters.Append(status.letter);
-  }
-  return letters;
-}
-
-ShortText ByteCountCell(const SessionRecord& session, std::int32_t bytes) {
-  return session.Has(kSessionBbsCall) ? ShortText(kNoFigure)
-                                      : FormatByteCount(bytes);
-}
-
-// The text of a cell before it is fitted into its column.
-ShortText CellText(Cell cell, const SessionRecord& session,
-                   const VariantLayout& layout) {
+// The text of a cell before it is fitted into its column: a view of the
+// record, of a fixed text, or of `scratch` (room for 32 bytes).
+std::string_view CellText(Cell cell, const SessionRecord& session,
+                          const VariantLayout& layout, char* scratch) {
   const bool bbs_call = session.Has(kSessionBbsCall);
+  auto byte_count = [&](std::int32_t bytes) {
+    if (bbs_call) return kNoFigure;
+    return std::string_view(scratch, ByteCountText(bytes, true, scratch));
+  };
   switch (cell) {
-    case Cell::kStatus:
-      return StatusLetters(session);
+    case Cell::kStatus: {
+      std::size_t n = 0;
+      for (const StatusLetter& status : kStatusLetters) {
+        if (session.Has(status.flag)) scratch[n++] = status.letter;
+      }
+      return {scratch, n};
+    }
     case Cell::kLineNumber:
-      return FormatInteger(session.line_number, 0);
+      return {scratch, IntegerDigits(session.line_number, scratch)};
     case Cell::kAddress:
-      return bbs_call ? ShortText(kBbsCallAddress) : session.remote_address;
+      return bbs_call ? kBbsCallAddress : session.remote_address.view();
     case Cell::kSpeed:
-      return session.connect_speed;
+      return session.connect_speed.view();
     case Cell::kBytesSent:
-      return ByteCountCell(session, session.bytes_sent);
+      return byte_count(session.bytes_sent);
     case Cell::kBytesReceived:
-      return ByteCountCell(session, session.bytes_received);
+      return byte_count(session.bytes_received);
     case Cell::kBytesTotal:
-      return ByteCountCell(session,
-                           WrapAdd(session.bytes_sent, session.bytes_received));
+      return byte_count(WrapAdd(session.bytes_sent, session.bytes_received));
     case Cell::kCps:
-      if (bbs_call) return ShortText(kNoFigure);  // wins over a CPS of 0
-      if (session.cps == 0) return ShortText(layout.unknown_cps);
-      return FormatInteger(session.cps, 0);
+      if (bbs_call) return kNoFigure;  // wins over a CPS of 0
+      if (session.cps == 0) return layout.unknown_cps;
+      return {scratch, IntegerDigits(session.cps, scratch)};
     case Cell::kStart:
       return session.StartClock();
     case Cell::kEnd:
       return session.EndClock();
-    case Cell::kDuration: {
-      ShortText start = session.StartClock();
-      ShortText end = session.EndClock();
-      return ClockDifference(start.view(), end.view());
-    }
+    case Cell::kDuration:
+      return {scratch,
+              ClockText(ClockPartsDifference(SplitClock(session.StartClock()),
+                                             SplitClock(session.EndClock())),
+                        scratch)};
   }
-  return ShortText();
+  return {};
 }
 
-ShortText FitCell(ShortText text, const Column& column) {
+// Appends a cell fitted into its column. A text longer than the column is
+// never cut: it widens its row.
+void AppendCell(const Column& column, std::string_view text, ShortText* row) {
+  const std::size_t width = column.caption.size();
+  const std::size_t fill = text.size() < width ? width - text.size() : 0;
   switch (column.fill) {
     case Fill::kPadEnd:
-      return text.PadRight(column.caption.size());
+      row->Append(text).AppendRepeated(' ', fill);
+      return;
     case Fill::kPadFront:
-      return text.PadLeft(column.caption.size());
+      row->AppendRepeated(' ', fill).Append(text);
+      return;
     case Fill::kSpaced:
-      return text.Prepend(" ").Append(' ');
+      row->Append(' ').Append(text).Append(' ');
+      return;
     case Fill::kBare:
-      break;
+      row->Append(text);
+      return;
   }
-  return text;
 }
 
 using DetailColumns = ShownColumns<Column>;
@@ -275,8 +278,9 @@ DetailColumns ColumnsShown(const VariantLayout& layout,
 // text is.
 ShortText SessionRow(const DetailColumns& shown, const SessionRecord& session,
                      const VariantLayout& layout) {
-  return shown.Row([&](const Column& column) {
-    return FitCell(CellText(column.cell, session, layout), column);
+  return shown.Row([&](const Column& column, ShortText* row) {
+    char scratch[32];
+    AppendCell(column, CellText(column.cell, session, layout, scratch), row);
   });
 }
 
@@ -311,8 +315,9 @@ std::int32_t MakeDetailTable(const ReportRequest& request,
   WriteTableHead(report, frame);
 
   const bool bbs_rows = on.On(KAVMIR_DETAIL_BBS_ROWS);
+  SessionRecord session;  // one record at a time, filled in place
   while (!work.AtEndOfData()) {
-    const SessionRecord session = ReadSessionRecord(work, layout.records);
+    ReadSessionRecord(work, layout.records, &session);
     if (session.Has(kSessionBbsCall) && !bbs_rows) continue;  // no trace
     WriteCentred(report, SessionRow(shown, session, layout).view());
   }

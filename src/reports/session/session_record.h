@@ -11,6 +11,7 @@
 #define KAVMIR_REPORTS_SESSION_SESSION_RECORD_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/short_text.h"
 #include "textfile/text_file.h"
@@ -37,9 +38,15 @@ struct SessionRecord {
 
   bool Has(std::int32_t bit) const { return (flags & bit) != 0; }
   // Characters 13 to 17 of the stamps: the HH:MM clock texts (shorter when
-  // the stamp is shorter).
-  ShortText StartClock() const { return start_stamp.Substring(12, 5); }
-  ShortText EndClock() const { return end_stamp.Substring(12, 5); }
+  // the stamp is shorter). They view the record's own stamps.
+  std::string_view StartClock() const { return ClockOf(start_stamp); }
+  std::string_view EndClock() const { return ClockOf(end_stamp); }
+
+ private:
+  static std::string_view ClockOf(const ShortText& stamp) {
+    const std::string_view text = stamp.view();
+    return text.size() > 12 ? text.substr(12, 5) : std::string_view();
+  }
 };
 
 enum class SessionLayout {
@@ -47,7 +54,11 @@ enum class SessionLayout {
   kNumbered,  // NumberedSessionRecord, 13 lines
 };
 
-// Reads one record, every line of it. REQUIRES: `file` open for reading.
+// Reads one record, every line of it, into `record` (which the caller
+// keeps from record to record). REQUIRES: `file` open for reading.
+void ReadSessionRecord(TextFile& file, SessionLayout layout,
+                       SessionRecord* record);
+// The same, as a value.
 SessionRecord ReadSessionRecord(TextFile& file, SessionLayout layout);
 
 }  // namespace kavmir

@@ -63,14 +63,14 @@ TEST(SessionRecordTest, ReadsEveryLineInOrder) {
   EXPECT_EQ(a.bytes_sent, 1001);
   EXPECT_EQ(a.bytes_received, 2048);
   EXPECT_EQ(a.cps, 0);
-  EXPECT_EQ(a.StartClock().view(), "09:05");
-  EXPECT_EQ(a.EndClock().view(), "09:15");
+  EXPECT_EQ(a.StartClock(), "09:05");
+  EXPECT_EQ(a.EndClock(), "09:15");
   const SessionRecord& b = records[1];
   EXPECT_TRUE(b.Has(kSessionOutgoing) && b.Has(kSessionTcpIp));
   EXPECT_EQ(b.bytes_sent, -5);
   EXPECT_EQ(b.cps, 1200);
-  EXPECT_EQ(b.StartClock().view(), "23:50");
-  EXPECT_EQ(b.EndClock().view(), "00:10");
+  EXPECT_EQ(b.StartClock(), "23:50");
+  EXPECT_EQ(b.EndClock(), "00:10");
 }
 
 TEST(SessionRecordTest, NumberedRecordsCarryTheLineNumber) {
@@ -82,7 +82,7 @@ TEST(SessionRecordTest, NumberedRecordsCarryTheLineNumber) {
   EXPECT_EQ(records[0].line_number, 3);
   EXPECT_EQ(records[0].remote_address.view(), "2:1/1");
   EXPECT_EQ(records[0].cps, 3);
-  EXPECT_EQ(records[0].EndClock().view(), "11:30");
+  EXPECT_EQ(records[0].EndClock(), "11:30");
 }
 
 TEST(SessionRecordTest, ARecordCutShortReadsZerosAndEmptyTexts) {
@@ -93,7 +93,7 @@ TEST(SessionRecordTest, ARecordCutShortReadsZerosAndEmptyTexts) {
   EXPECT_EQ(records[0].bytes_sent, 77);
   EXPECT_EQ(records[0].bytes_received, 0);
   EXPECT_EQ(records[0].start_stamp.view(), "");
-  EXPECT_EQ(records[0].StartClock().view(), "");
+  EXPECT_EQ(records[0].StartClock(), "");
 }
 
 TEST(SessionRecordTest, ShortStampsGiveShortClocks) {
@@ -104,8 +104,8 @@ TEST(SessionRecordTest, ShortStampsGiveShortClocks) {
                     "1234567890"}),
               SessionLayout::kPlain);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].StartClock().view(), "09:0");
-  EXPECT_EQ(records[0].EndClock().view(), "");
+  EXPECT_EQ(records[0].StartClock(), "09:0");
+  EXPECT_EQ(records[0].EndClock(), "");
 }
 
 TEST(SessionRecordTest, NumberedFileReadAsPlainIsMisreadOneLineEarly) {

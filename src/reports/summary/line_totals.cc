@@ -10,8 +10,8 @@ void AddRate(std::int32_t cps, std::int32_t* sum, std::int32_t* count) {
   if (cps != 0) *count = WrapAdd(*count, 1);
 }
 
-void AddClock(const ShortText& duration, ShortText* online) {
-  *online = AddClockTimes(online->view(), duration.view());
+void AddClock(ClockParts duration, ClockParts* online) {
+  *online = AddClockParts(*online, duration);
 }
 
 }  // namespace
@@ -20,8 +20,8 @@ std::int32_t LineTotals::IncomingWithoutBbs() const {
   return WrapSub(incoming_count, bbs_count);
 }
 
-ShortText LineTotals::OnlineIncomingWithoutBbs() const {
-  return ClockDifference(online_bbs.view(), online_incoming.view());
+ClockParts LineTotals::OnlineIncomingWithoutBbs() const {
+  return ClockPartsDifference(online_bbs, online_incoming);
 }
 
 void AddSession(const SessionRecord& session, const TotalsRules& rules,
@@ -61,10 +61,12 @@ void AddSession(const SessionRecord& session, const TotalsRules& rules,
   }
 
   // A session that ends after midnight gets the wrapped difference.
-  const ShortText duration =
-      ClockDifference(session.StartClock().view(), session.EndClock().view());
+  const ClockParts duration = ClockPartsDifference(
+      SplitClock(session.StartClock()), SplitClock(session.EndClock()));
   if (rules.online_all == OnlineSum::kDurations) {
-    t.online_all = AddDurations(t.online_all.view(), duration.view());
+    // AddDurations: the minutes of both, written out as hours and minutes.
+    t.online_all =
+        PartsOfMinutes(WrapAdd(MinutesOf(t.online_all), MinutesOf(duration)));
   } else {
     AddClock(duration, &t.online_all);
   }
@@ -76,8 +78,10 @@ void AddSession(const SessionRecord& session, const TotalsRules& rules,
 
 LineTotals GatherLineTotals(TextFile& work, const TotalsRules& rules) {
   LineTotals totals;
+  SessionRecord session;  // one record at a time, filled in place
   while (!work.AtEndOfData()) {
-    AddSession(ReadSessionRecord(work, SessionLayout::kPlain), rules, &totals);
+    ReadSessionRecord(work, SessionLayout::kPlain, &session);
+    AddSession(session, rules, &totals);
   }
   return totals;
 }

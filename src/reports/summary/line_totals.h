@@ -3,7 +3,7 @@
 // GatherLineTotals reads the session work file once, front to back, and
 // folds each record into one LineTotals; nothing else is held, so memory
 // does not grow with the number of sessions. Counters and sums are 32-bit
-// signed and wrap on overflow. On-line fields are clock texts: the line's
+// signed and wrap on overflow. On-line fields are clock times: the line's
 // total grows past 24 hours on joined lines and wraps at 24 hours
 // elsewhere, the per-kind totals always wrap.
 //
@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "base/short_text.h"
+#include "page/format.h"
 #include "reports/session/session_record.h"
 #include "textfile/text_file.h"
 
@@ -51,18 +52,19 @@ struct LineTotals {
   std::int32_t cps_count_incoming = 0;
   std::int32_t cps_count_outgoing = 0;
 
-  // On-line times as clock texts.
-  ShortText online_all{"00:00"};
-  ShortText online_bbs{"00:00"};
-  ShortText online_incoming{"00:00"};
-  ShortText online_outgoing{"00:00"};
-  ShortText online_aborted{"00:00"};
+  // On-line times as the parts of their clock texts ("00:00" to begin
+  // with), added up without writing them out: JoinClock gives the text.
+  ClockParts online_all;
+  ClockParts online_bbs;
+  ClockParts online_incoming;
+  ClockParts online_outgoing;
+  ClockParts online_aborted;
 
   // BBS calls come in too, so the incoming row and bars take them out:
   // the incoming sessions that are not BBS calls, and their on-line time.
   // (Their bytes and rates stay in the incoming sums.)
   std::int32_t IncomingWithoutBbs() const;
-  ShortText OnlineIncomingWithoutBbs() const;
+  ClockParts OnlineIncomingWithoutBbs() const;
 };
 
 // How the line's total on-line time grows.

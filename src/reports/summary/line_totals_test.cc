@@ -61,11 +61,11 @@ TEST(LineTotalsTest, EachBitCountsOnItsOwnAndSumsWrap) {
   EXPECT_EQ(t.cps_count_incoming, 0);
   EXPECT_EQ(t.cps_sum_outgoing, 1500);
   EXPECT_EQ(t.cps_count_outgoing, 2);
-  EXPECT_EQ(t.online_all.view(), "00:51");  // 30 + 20 + 1 minutes
-  EXPECT_EQ(t.online_bbs.view(), "00:30");
-  EXPECT_EQ(t.online_incoming.view(), "00:30");
-  EXPECT_EQ(t.online_aborted.view(), "00:30");
-  EXPECT_EQ(t.online_outgoing.view(), "00:21");
+  EXPECT_EQ(JoinClock(t.online_all).view(), "00:51");  // 30 + 20 + 1 minutes
+  EXPECT_EQ(JoinClock(t.online_bbs).view(), "00:30");
+  EXPECT_EQ(JoinClock(t.online_incoming).view(), "00:30");
+  EXPECT_EQ(JoinClock(t.online_aborted).view(), "00:30");
+  EXPECT_EQ(JoinClock(t.online_outgoing).view(), "00:21");
 }
 
 TEST(LineTotalsTest, OnlineTimeOfTheLineWrapsUnlessJoined) {
@@ -80,8 +80,9 @@ TEST(LineTotalsTest, OnlineTimeOfTheLineWrapsUnlessJoined) {
     LineTotals t;
     AddSession(Session(0x2000, "", 0, 0, 0, "00:00", "15:00"), c.rules, &t);
     AddSession(Session(0x2000, "", 0, 0, 0, "01:00", "17:05"), c.rules, &t);
-    EXPECT_EQ(t.online_all.view(), c.online_all);
-    EXPECT_EQ(t.online_outgoing.view(), "07:05");  // always modulo a day
+    EXPECT_EQ(JoinClock(t.online_all).view(), c.online_all);
+    EXPECT_EQ(JoinClock(t.online_outgoing).view(),
+              "07:05");  // always modulo a day
   }
 }
 
@@ -107,7 +108,7 @@ TEST(LineTotalsTest, GathersEveryRecordAndCountsOneCutShort) {
   EXPECT_EQ(t.outgoing_count, 1);
   EXPECT_EQ(t.speed_sum, 14400);
   EXPECT_EQ(t.sent_all, 10);
-  EXPECT_EQ(t.online_all.view(), "00:05");
+  EXPECT_EQ(JoinClock(t.online_all).view(), "00:05");
 }
 
 TEST(PeriodMinutesTest, BothFormsAndTheWholeDay) {

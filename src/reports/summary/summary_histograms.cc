@@ -65,9 +65,9 @@ std::size_t CappedBlocks(std::int32_t n) {
   return static_cast<std::size_t>(n < kMaxBarBlocks ? n : kMaxBarBlocks);
 }
 
-// Minutes of a clock text; a whole of 0 minutes counts as 1.
-std::int32_t WholeMinutes(const ShortText& clock) {
-  std::int32_t minutes = ClockToMinutes(clock.view());
+// Minutes of a clock time; a whole of 0 minutes counts as 1.
+std::int32_t WholeMinutes(ClockParts clock) {
+  std::int32_t minutes = MinutesOf(clock);
   return minutes == 0 ? 1 : minutes;
 }
 
@@ -80,32 +80,30 @@ void WriteTimeHistogram(TextFile& report, const LineTotals& t,
   const std::int32_t online_all = WholeMinutes(t.online_all);
   WriteBoxedTitle(report, texts.time_heading);
   WriteLine(report, kAxisLine);
-  WriteSummaryBar(
-      report,
-      {texts.whole_line_label, kWholeBlock, ClockToMinutes(t.online_all.view()),
-       period_minutes, t.session_count},
-      spacer);
+  WriteSummaryBar(report,
+                  {texts.whole_line_label, kWholeBlock, MinutesOf(t.online_all),
+                   period_minutes, t.session_count},
+                  spacer);
   if (texts.has_bbs_bars && on.On(KAVMIR_SUMMARY_BBS_ROW)) {
     WriteSummaryBar(report,
-                    {kBbsLabel, kBbsBlock, ClockToMinutes(t.online_bbs.view()),
-                     online_all, t.bbs_count},
+                    {kBbsLabel, kBbsBlock, MinutesOf(t.online_bbs), online_all,
+                     t.bbs_count},
                     spacer);
   }
   if (on.On(KAVMIR_SUMMARY_INCOMING_ROW)) {
-    WriteSummaryBar(report,
-                    {kIncomingLabel, kIncomingBlock,
-                     ClockToMinutes(t.OnlineIncomingWithoutBbs().view()),
-                     online_all, t.incoming_count},
-                    spacer);
+    WriteSummaryBar(
+        report,
+        {kIncomingLabel, kIncomingBlock,
+         MinutesOf(t.OnlineIncomingWithoutBbs()), online_all, t.incoming_count},
+        spacer);
   }
   if (on.On(KAVMIR_SUMMARY_OUTGOING_ROW)) {
     // Present whenever some session is neither incoming nor aborted.
     const std::int32_t presence = t.other_count;
-    WriteSummaryBar(
-        report,
-        {kOutgoingLabel, kOutgoingBlock,
-         ClockToMinutes(t.online_outgoing.view()), online_all, presence},
-        spacer);
+    WriteSummaryBar(report,
+                    {kOutgoingLabel, kOutgoingBlock,
+                     MinutesOf(t.online_outgoing), online_all, presence},
+                    spacer);
   }
   WriteScale(report);
 }

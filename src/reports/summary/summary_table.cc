@@ -159,7 +159,7 @@ struct RowFigures {
   std::int32_t received;
   std::int32_t cps_sum;
   std::int32_t cps_count;
-  ShortText online;
+  ClockParts online;
 };
 
 ShortText LabelCell(const RowFigures& row) {
@@ -222,7 +222,7 @@ ShortText BuildRow(const RowFigures& row, const LineTotals& t,
     }
   }
   if (on.On(KAVMIR_SUMMARY_ONLINE)) {
-    builder.AddCell(PaddedValueCell(row.online).view());
+    builder.AddCell(PaddedValueCell(JoinClock(row.online)).view());
   }
   if (on.On(KAVMIR_SUMMARY_SESSIONS_SHARE)) {
     if (all) {
@@ -235,10 +235,10 @@ ShortText BuildRow(const RowFigures& row, const LineTotals& t,
     }
   }
   if (on.On(KAVMIR_SUMMARY_TIME_SHARE)) {
-    const std::int32_t minutes = ClockToMinutes(row.online.view());
+    const std::int32_t minutes = MinutesOf(row.online);
     std::int32_t whole = period_minutes;
     if (!all) {
-      whole = ClockToMinutes(t.online_all.view());
+      whole = MinutesOf(t.online_all);
       if (whole == 0) whole = 1;
     }
     builder.AddCell(ShareCell(Quotient(minutes, whole)).view());

@@ -1,0 +1,357 @@
+// Every table export against the floor: reading its work file and writing
+// its report bytes with 64 KiB system calls, measured in the same run.
+//
+//   kavmir_floor_benchmark [--records 100000,1000000] [--repeat 5]
+//                          [--folder DIR] [--markdown FILE] [--only EXPORT]
+//
+// For each export and each record count it prints the call's time (the
+// fastest of the repetitions), the work file's size and MB/s, the report's
+// size, the floor for as many passes over the work file as the report
+// makes, the ratio of the call to that floor, and the peak resident memory
+// the call adds (measured in a child process per call). A second table
+// holds calls on a work file of one record against opening, reading and
+// closing it plus opening, appending to and closing the report.
+//
+// Work files are realistic ones from the seeded generator, written once
+// into the folder (kept between runs). The calls go through the exported
+// functions, linked in as a host links the library.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kavmir/kavmir.h"
+#include "work_generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using kavmir_test::WorkKind;
+
+constexpr std::size_t kFloorBlock = 65536;
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// --- The floor ----------------------------------------------------------------
+
+// Reads `path` to its end with 64 KiB reads; the bytes read.
+std::uint64_t ReadWhole(const std::string& path) {
+  static std::array<char, kFloorBlock> block;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  std::uint64_t total = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got <= 0) break;
+    total += static_cast<std::uint64_t>(got);
+  }
+  ::close(fd);
+  return total;
+}
+
+// Writes `bytes` bytes to a fresh file with 64 KiB writes.
+void WriteBytes(const std::string& path, std::uint64_t bytes) {
+  static std::array<char, kFloorBlock> block = [] {
+    std::array<char, kFloorBlock> b;
+    b.fill('x');
+    return b;
+  }();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return;
+  while (bytes > 0) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes, block.size()));
+    if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) break;
+    bytes -= n;
+  }
+  ::close(fd);
+}
+
+// --- The calls ------------------------------------------------------------------
+
+struct Export {
+  const char* name;
+  WorkKind kind;
+  int passes;  // times the call reads its work file
+  std::function<int32_t(const ReportRequest&, std::int64_t records)> run;
+};
+
+std::vector<Export> Exports() {
+  auto table = [](auto fn) {
+    return [fn](const ReportRequest& request, std::int64_t) {
+      std::array<uint8_t, sizeof(SummarySwitches)> switches{};
+      for (std::size_t i = 0; i < KAVMIR_SUMMARY_SWITCH_COUNT; ++i) {
+        switches[i] = 1;
+      }
+      // The summary's period 08 to 20 and a nominal speed of 33600.
+      const char* texts[] = {"\x02" "08", "\x02" "20", "\x05" "33600"};
+      std::memcpy(&switches[offsetof(SummarySwitches, PeriodStartHour)],
+                  texts[0], 3);
+      std::memcpy(&switches[offsetof(SummarySwitches, PeriodEndHour)],
+                  texts[1], 3);
+      std::memcpy(&switches[offsetof(SummarySwitches, NominalSpeed)], texts[2],
+                  6);
+      return fn(&request, switches.data());
+    };
+  };
+  return {
+      {"MakeDetailTable", WorkKind::kSession, 1, table(MakeDetailTable)},
+      {"MakeDetailTableM", WorkKind::kNumberedSession, 1,
+       table(MakeDetailTableM)},
+      {"MakeDetailTableI", WorkKind::kNumberedSession, 1,
+       table(MakeDetailTableI)},
+      {"MakeSummaryTable", WorkKind::kSession, 1, table(MakeSummaryTable)},
+      {"MakeSummaryTableI", WorkKind::kSession, 1, table(MakeSummaryTableI)},
+      {"MakeBusyHistogram", WorkKind::kSession, 1,
+       [](const ReportRequest& request, std::int64_t) {
+         const BusyPeriod period = {8, 12};
+         return MakeBusyHistogram(&request, &period);
+       }},
+      {"MakeLinkTable", WorkKind::kLink, 2, table(MakeLinkTable)},
+      {"MakeExtendedTable", WorkKind::kLink, 1, table(MakeExtendedTable)},
+      {"MakeLinkHistogram", WorkKind::kLink, 2, table(MakeLinkHistogram)},
+      {"MakeTransferTable", WorkKind::kTraffic, 2, table(MakeTransferTable)},
+      {"MakeLinesTable", WorkKind::kSession, 0,
+       [](const ReportRequest& request, std::int64_t records) {
+         // The host's records in memory: `records` lines.
+         static std::vector<LineRecord> lines;
+         if (static_cast<std::int64_t>(lines.size()) != records) {
+           lines.assign(static_cast<std::size_t>(records), LineRecord{});
+           for (std::size_t i = 0; i < lines.size(); ++i) {
+             LineRecord& line = lines[i];
+             const std::string name = "Modem line " + std::to_string(i);
+             line.LineName[0] = static_cast<uint8_t>(name.size());
+             std::memcpy(line.LineName + 1, name.data(), name.size());
+             const auto back = static_cast<uint32_t>(i % 8);
+             std::memcpy(line.DaysBack, &back, 4);
+             std::memcpy(line.FromHour, "\x02" "08", 3);
+             std::memcpy(line.ToHour, "\x02" "20", 3);
+           }
+         }
+         const auto count = static_cast<int32_t>(records);
+         return MakeLinesTable(&request, lines.data(), &count);
+       }},
+  };
+}
+
+// A request of two paths (both shorter than 256 bytes).
+ReportRequest RequestOf(const std::string& work, const std::string& report) {
+  ReportRequest request{};
+  request.WorkFilePath[0] = static_cast<uint8_t>(work.size());
+  std::memcpy(request.WorkFilePath + 1, work.data(), work.size());
+  request.ReportFilePath[0] = static_cast<uint8_t>(report.size());
+  std::memcpy(request.ReportFilePath + 1, report.data(), report.size());
+  return request;
+}
+
+// The resident memory now, in KiB.
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The resident memory one call adds at its peak, in KiB: the call runs in
+// a child process, whose peak is taken against its resident size before
+// the call.
+long PeakGrowthKiB(const Export& e, const ReportRequest& request,
+                   std::int64_t records, const std::string& report) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    std::ofstream(report, std::ios::trunc).close();
+    const long before = ResidentKiB();
+    (void)e.run(request, records);
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    const long growth = usage.ru_maxrss - before;
+    (void)!::write(pipe_fds[1], &growth, sizeof growth);
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  long growth = -1;
+  if (::read(pipe_fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return growth;
+}
+
+struct Row {
+  std::string name;
+  std::int64_t records;
+  double call_s;
+  double floor_s;
+  int passes;
+  std::uint64_t work_bytes;
+  std::uint64_t report_bytes;
+  long peak_kib;
+  int32_t result;
+};
+
+std::string WorkFile(const std::string& folder, WorkKind kind,
+                     std::int64_t records) {
+  const std::string path = folder + "/" +
+                           std::string(kavmir_test::WorkKindName(kind)) + "-" +
+                           std::to_string(records) + ".txt";
+  if (!fs::exists(path)) {
+    kavmir_test::WorkFileWriter writer(path + ".part", kind, /*seed=*/2026);
+    if (!writer.ok() || !writer.Write(static_cast<std::uint64_t>(records)) ||
+        !writer.Close()) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      std::exit(2);
+    }
+    fs::rename(path + ".part", path);
+  }
+  return path;
+}
+
+Row Measure(const Export& e, const std::string& folder, std::int64_t records,
+            int repeat) {
+  const std::string work = e.passes == 0 ? folder + "/none.txt"
+                                         : WorkFile(folder, e.kind, records);
+  const std::string report = folder + "/report.txt";
+  const std::string floor_out = folder + "/floor.txt";
+  const ReportRequest request = RequestOf(work, report);
+  Row row{e.name, records, 1e9, 1e9, e.passes, 0, 0, 0, 0};
+  row.work_bytes = e.passes == 0 ? 0 : fs::file_size(work);
+  for (int r = 0; r < repeat; ++r) {
+    std::ofstream(report, std::ios::trunc).close();
+    const Clock::time_point start = Clock::now();
+    row.result = e.run(request, records);
+    row.call_s = std::min(row.call_s, Seconds(Clock::now() - start));
+    row.report_bytes = fs::file_size(report);
+    // The floor: the same passes over the work file, the same bytes out.
+    const Clock::time_point floor_start = Clock::now();
+    for (int pass = 0; pass < e.passes; ++pass) (void)ReadWhole(work);
+    WriteBytes(floor_out, row.report_bytes);
+    row.floor_s = std::min(row.floor_s, Seconds(Clock::now() - floor_start));
+  }
+  row.peak_kib = PeakGrowthKiB(e, request, records, report);
+  return row;
+}
+
+// A call on a one-record work file against opening, reading and closing it
+// plus opening, appending to and closing the report; times per call.
+Row MeasureOne(const Export& e, const std::string& folder, int iterations) {
+  const std::string work =
+      e.passes == 0 ? folder + "/none.txt" : WorkFile(folder, e.kind, 1);
+  const std::string report = folder + "/report-one.txt";
+  const ReportRequest request = RequestOf(work, report);
+  Row row{e.name, 1, 0, 0, e.passes, 0, 0, 0, 0};
+  std::ofstream(report, std::ios::trunc).close();
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < iterations; ++i) row.result = e.run(request, 1);
+  row.call_s = Seconds(Clock::now() - start) / iterations;
+  const std::uint64_t bytes = fs::file_size(report) /
+                              static_cast<std::uint64_t>(iterations);
+  row.report_bytes = bytes;
+  static std::array<char, kFloorBlock> block{};
+  start = Clock::now();
+  for (int i = 0; i < iterations; ++i) {
+    if (e.passes > 0) (void)ReadWhole(work);
+    const int fd = ::open(report.c_str(), O_WRONLY | O_APPEND);
+    if (fd >= 0) {
+      (void)!::write(fd, block.data(), static_cast<std::size_t>(bytes));
+      ::close(fd);
+    }
+  }
+  row.floor_s = Seconds(Clock::now() - start) / iterations;
+  return row;
+}
+
+std::vector<std::int64_t> ParseCounts(const char* text) {
+  std::vector<std::int64_t> counts;
+  for (const char* p = text; *p != '\0';) {
+    char* end = nullptr;
+    counts.push_back(std::strtoll(p, &end, 10));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return counts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::int64_t> counts = {100000, 1000000};
+  int repeat = 5;
+  std::string folder = (fs::temp_directory_path() / "kavmir-bench").string();
+  std::string markdown;
+  std::string only;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--records") counts = ParseCounts(argv[i + 1]);
+    if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--folder") folder = argv[i + 1];
+    if (option == "--markdown") markdown = argv[i + 1];
+    if (option == "--only") only = argv[i + 1];
+  }
+  std::vector<Export> exports = Exports();
+  if (!only.empty()) {
+    std::erase_if(exports, [&](const Export& e) { return e.name != only; });
+  }
+  fs::create_directories(folder);
+
+  std::vector<Row> rows;
+  for (std::int64_t records : counts) {
+    for (const Export& e : exports) {
+      rows.push_back(Measure(e, folder, records, repeat));
+    }
+  }
+  std::vector<Row> ones;
+  for (const Export& e : exports) ones.push_back(MeasureOne(e, folder, 2000));
+
+  std::string out;
+  char line[512];
+  out += "| Export | Records | Work file MB | MB/s | Report MB | Call ms | Floor ms "
+         "(passes) | Ratio | Peak growth KiB | Result |\n";
+  out += "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+  bool all_done = true;
+  for (const Row& r : rows) {
+    std::snprintf(line, sizeof line,
+                  "| %s | %lld | %.1f | %.0f | %.1f | %.1f | %.1f (%d) | %.2f | "
+                  "%ld | %d |\n",
+                  r.name.c_str(), static_cast<long long>(r.records),
+                  static_cast<double>(r.work_bytes) / 1e6,
+                  r.call_s > 0 ? static_cast<double>(r.work_bytes) / 1e6 / r.call_s
+                               : 0.0,
+                  static_cast<double>(r.report_bytes) / 1e6, r.call_s * 1e3,
+                  r.floor_s * 1e3, r.passes, r.call_s / r.floor_s, r.peak_kib,
+                  r.result);
+    out += line;
+    all_done = all_done && r.result == KAVMIR_RESULT_DONE;
+  }
+  out += "\n| Export (one record) | Call us | Open, read, close + open, append, "
+         "close us | Ratio |\n|---|---:|---:|---:|\n";
+  for (const Row& r : ones) {
+    std::snprintf(line, sizeof line, "| %s | %.1f | %.1f | %.2f |\n",
+                  r.name.c_str(), r.call_s * 1e6, r.floor_s * 1e6,
+                  r.call_s / r.floor_s);
+    out += line;
+    all_done = all_done && r.result == KAVMIR_RESULT_DONE;
+  }
+  std::fputs(out.c_str(), stdout);
+  if (!markdown.empty()) std::ofstream(markdown) << out;
+  return all_done ? 0 : 1;
+}
