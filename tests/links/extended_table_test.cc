@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "link_fixture.h"
+#include "report_call.h"
 #include "test_support.h"
+#include "work_files.h"
 
 namespace kavmir_test {
 namespace {

@@ -17,6 +17,7 @@
 #include "report_call.h"
 #include "reports/links/transfer_table.h"
 #include "test_support.h"
+#include "work_files.h"
 
 namespace kavmir {
 namespace {
@@ -43,11 +44,8 @@ constexpr std::size_t kTable = KAVMIR_TRANSFER_TABLE;
 std::string Link(std::string_view address,
                  std::initializer_list<std::string_view> values) {
   EXPECT_EQ(values.size(), 16u);
-  std::string lines = Cp(address) + "\r\n";
-  for (std::string_view value : values) {
-    lines.append(value).append("\r\n");
-  }
-  return lines;
+  return kavmir_test::TrafficWorkFile(
+      {{std::string(address), {values.begin(), values.end()}}});
 }
 
 // A link with only netmail sent and TICs received: every sent share but

@@ -47,4 +47,29 @@ std::string SessionWorkFile(const std::vector<Session>& sessions,
   return file;
 }
 
+std::string LinkWorkFile(const std::vector<Link>& links) {
+  std::string file;
+  for (const Link& link : links) {
+    for (const std::string& line :
+         {std::string("17"), link.address, link.akas, link.station, link.sysop,
+          link.mailer, std::string("unused line 7"), std::to_string(link.sent),
+          std::to_string(link.received), std::string("-3"), link.time,
+          std::string("unused line 12"), std::to_string(link.sessions)}) {
+      AddLine(line, "\r\n", &file);
+    }
+  }
+  return file;
+}
+
+std::string TrafficWorkFile(const std::vector<Traffic>& records) {
+  std::string file;
+  for (const Traffic& record : records) {
+    AddLine(record.address, "\r\n", &file);
+    for (const std::string& value : record.values) {
+      AddLine(value, "\r\n", &file);
+    }
+  }
+  return file;
+}
+
 }  // namespace kavmir_test
