@@ -49,7 +49,8 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// --- The floor ----------------------------------------------------------------
+// --- The floor
+// ----------------------------------------------------------------
 
 // Reads `path` to its end with 64 KiB reads; the bytes read.
 std::uint64_t ReadWhole(const std::string& path) {
@@ -84,7 +85,8 @@ void WriteBytes(const std::string& path, std::uint64_t bytes) {
   ::close(fd);
 }
 
-// --- The calls ------------------------------------------------------------------
+// --- The calls
+// ------------------------------------------------------------------
 
 struct Export {
   const char* name;
@@ -101,11 +103,17 @@ std::vector<Export> Exports() {
         switches[i] = 1;
       }
       // The summary's period 08 to 20 and a nominal speed of 33600.
-      const char* texts[] = {"\x02" "08", "\x02" "20", "\x05" "33600"};
+      const char* texts[] = {
+          "\x02"
+          "08",
+          "\x02"
+          "20",
+          "\x05"
+          "33600"};
       std::memcpy(&switches[offsetof(SummarySwitches, PeriodStartHour)],
                   texts[0], 3);
-      std::memcpy(&switches[offsetof(SummarySwitches, PeriodEndHour)],
-                  texts[1], 3);
+      std::memcpy(&switches[offsetof(SummarySwitches, PeriodEndHour)], texts[1],
+                  3);
       std::memcpy(&switches[offsetof(SummarySwitches, NominalSpeed)], texts[2],
                   6);
       return fn(&request, switches.data());
@@ -141,8 +149,14 @@ std::vector<Export> Exports() {
              std::memcpy(line.LineName + 1, name.data(), name.size());
              const auto back = static_cast<uint32_t>(i % 8);
              std::memcpy(line.DaysBack, &back, 4);
-             std::memcpy(line.FromHour, "\x02" "08", 3);
-             std::memcpy(line.ToHour, "\x02" "20", 3);
+             std::memcpy(line.FromHour,
+                         "\x02"
+                         "08",
+                         3);
+             std::memcpy(line.ToHour,
+                         "\x02"
+                         "20",
+                         3);
            }
          }
          const auto count = static_cast<int32_t>(records);
@@ -229,8 +243,8 @@ std::string WorkFile(const std::string& folder, WorkKind kind,
 
 Row Measure(const Export& e, const std::string& folder, std::int64_t records,
             int repeat) {
-  const std::string work = e.passes == 0 ? folder + "/none.txt"
-                                         : WorkFile(folder, e.kind, records);
+  const std::string work =
+      e.passes == 0 ? folder + "/none.txt" : WorkFile(folder, e.kind, records);
   const std::string report = folder + "/report.txt";
   const std::string floor_out = folder + "/floor.txt";
   const ReportRequest request = RequestOf(work, report);
@@ -264,8 +278,8 @@ Row MeasureOne(const Export& e, const std::string& folder, int iterations) {
   Clock::time_point start = Clock::now();
   for (int i = 0; i < iterations; ++i) row.result = e.run(request, 1);
   row.call_s = Seconds(Clock::now() - start) / iterations;
-  const std::uint64_t bytes = fs::file_size(report) /
-                              static_cast<std::uint64_t>(iterations);
+  const std::uint64_t bytes =
+      fs::file_size(report) / static_cast<std::uint64_t>(iterations);
   row.report_bytes = bytes;
   static std::array<char, kFloorBlock> block{};
   start = Clock::now();
@@ -324,26 +338,28 @@ int main(int argc, char** argv) {
 
   std::string out;
   char line[512];
-  out += "| Export | Records | Work file MB | MB/s | Report MB | Call ms | Floor ms "
-         "(passes) | Ratio | Peak growth KiB | Result |\n";
+  out +=
+      "| Export | Records | Work file MB | MB/s | Report MB | Call ms | Floor "
+      "ms "
+      "(passes) | Ratio | Peak growth KiB | Result |\n";
   out += "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   bool all_done = true;
   for (const Row& r : rows) {
-    std::snprintf(line, sizeof line,
-                  "| %s | %lld | %.1f | %.0f | %.1f | %.1f | %.1f (%d) | %.2f | "
-                  "%ld | %d |\n",
-                  r.name.c_str(), static_cast<long long>(r.records),
-                  static_cast<double>(r.work_bytes) / 1e6,
-                  r.call_s > 0 ? static_cast<double>(r.work_bytes) / 1e6 / r.call_s
-                               : 0.0,
-                  static_cast<double>(r.report_bytes) / 1e6, r.call_s * 1e3,
-                  r.floor_s * 1e3, r.passes, r.call_s / r.floor_s, r.peak_kib,
-                  r.result);
+    std::snprintf(
+        line, sizeof line,
+        "| %s | %lld | %.1f | %.0f | %.1f | %.1f | %.1f (%d) | %.2f | "
+        "%ld | %d |\n",
+        r.name.c_str(), static_cast<long long>(r.records),
+        static_cast<double>(r.work_bytes) / 1e6,
+        r.call_s > 0 ? static_cast<double>(r.work_bytes) / 1e6 / r.call_s : 0.0,
+        static_cast<double>(r.report_bytes) / 1e6, r.call_s * 1e3,
+        r.floor_s * 1e3, r.passes, r.call_s / r.floor_s, r.peak_kib, r.result);
     out += line;
     all_done = all_done && r.result == KAVMIR_RESULT_DONE;
   }
-  out += "\n| Export (one record) | Call us | Open, read, close + open, append, "
-         "close us | Ratio |\n|---|---:|---:|---:|\n";
+  out +=
+      "\n| Export (one record) | Call us | Open, read, close + open, append, "
+      "close us | Ratio |\n|---|---:|---:|---:|\n";
   for (const Row& r : ones) {
     std::snprintf(line, sizeof line, "| %s | %.1f | %.1f | %.2f |\n",
                   r.name.c_str(), r.call_s * 1e6, r.floor_s * 1e6,

@@ -234,12 +234,12 @@ std::size_t ByteCountText(std::int32_t n, bool with_unit, char* out) {
 }
 
 ShortText FormatByteCountNumber(std::int32_t n) {
-  char text[8];
+  char text[kByteCountTextSize];
   return ShortText(std::string_view(text, ByteCountText(n, false, text)));
 }
 
 ShortText FormatByteCount(std::int32_t n) {
-  char text[8];
+  char text[kByteCountTextSize];
   return ShortText(std::string_view(text, ByteCountText(n, true, text)));
 }
 

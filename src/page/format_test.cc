@@ -165,6 +165,7 @@ TEST(FormatByteCountTest, TheNumberWithOrWithoutItsUnit) {
       {1024512, "1000.5K", "1000.5"},      // k = 1000.5 rounds to 1000
       {1024513, " 1.0M", " 1.0"},
       {2 * 1048576, " 2.0M", " 2.0"},
+      {-2147483647 - 1, "-2147483648b", "-2147483648"},  // written whole
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatByteCount(c.value).view(), c.with_unit) << c.value;

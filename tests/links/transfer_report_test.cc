@@ -42,7 +42,8 @@ constexpr std::size_t kTable = KAVMIR_TRANSFER_TABLE;
 std::string Link(std::string_view address,
                  const std::vector<std::string>& values) {
   EXPECT_EQ(values.size(), 16u);
-  return kavmir_test::TrafficRecord(address, values);
+  return kavmir_test::TrafficWorkFile(
+      {{std::string(address), {values.begin(), values.end()}}});
 }
 
 // A link with only netmail sent and TICs received: every sent share but

@@ -58,7 +58,7 @@ std::string TrafficFile(int count) {
   for (int i = 0; i < count; ++i) {
     std::vector<std::string> values;
     for (int v = 0; v < 16; ++v) values.push_back(std::to_string(v * i * 31));
-    file += TrafficRecord("2:5020/" + std::to_string(i), values);
+    file += TrafficWorkFile({{"2:5020/" + std::to_string(i), values}});
   }
   return file;
 }

@@ -92,7 +92,7 @@ std::string Traffic() {
   for (int i = 0; i < 60; ++i) {
     std::vector<std::string> values;
     for (int v = 0; v < 16; ++v) values.push_back(std::to_string(i * v * 97));
-    file += TrafficRecord("2:5020/" + std::to_string(i), values);
+    file += TrafficWorkFile({{"2:5020/" + std::to_string(i), values}});
   }
   return file;
 }

@@ -61,12 +61,15 @@ std::string LinkWorkFile(const std::vector<Link>& links) {
   return file;
 }
 
-std::string TrafficRecord(std::string_view address,
-                          const std::vector<std::string>& values) {
-  std::string record;
-  AddLine(address, "\r\n", &record);
-  for (const std::string& value : values) AddLine(value, "\r\n", &record);
-  return record;
+std::string TrafficWorkFile(const std::vector<Traffic>& records) {
+  std::string file;
+  for (const Traffic& record : records) {
+    AddLine(record.address, "\r\n", &file);
+    for (const std::string& value : record.values) {
+      AddLine(value, "\r\n", &file);
+    }
+  }
+  return file;
 }
 
 }  // namespace kavmir_test

@@ -1,4 +1,5 @@
-// Work files as the host writes them, for tests and benchmarks.
+// Work files as the host writes them, for tests, benchmarks and the fuzz
+// seed corpus.
 //
 // One writer per kind of work file. Values are given as texts (UTF-8,
 // converted to CP866), integers included, so that a test can write a
@@ -52,9 +53,7 @@ std::string SessionWorkFile(const std::vector<Session>& sessions,
                             SessionFile kind = SessionFile::kPlain,
                             std::string_view line_end = "\r\n");
 
-// One link of the link work file. The lines no report uses hold values of
-// their kind, so a reader that skips the wrong number of lines shows in
-// every report.
+// One link of the link work file; texts in UTF-8.
 struct Link {
   std::string address = "2:5020/1";
   std::string akas;
@@ -67,15 +66,21 @@ struct Link {
   std::int32_t sessions = 0;
 };
 
-// The link work file of `links`: 13 lines a link.
+// The 13 lines of each link. The lines no report uses hold values of their
+// kind, so a reader that skips the wrong number of lines shows in every
+// report.
 std::string LinkWorkFile(const std::vector<Link>& links);
 
 // One record of the traffic work file: the address, then `values`, lines 2
 // to 17: received and sent netmail, echomail, files, TICs; then the items,
-// first group netmail, echomail, files, TICs, second group likewise. Fewer
-// values make a record cut short.
-std::string TrafficRecord(std::string_view address,
-                          const std::vector<std::string>& values);
+// first group netmail, echomail, files, TICs, second group likewise.
+struct Traffic {
+  std::string address;
+  std::vector<std::string> values;
+};
+
+// The 17 lines of each record (the values as given, however many).
+std::string TrafficWorkFile(const std::vector<Traffic>& records);
 
 }  // namespace kavmir_test
 

@@ -201,7 +201,7 @@ ShortText BuildTableRow(const TrafficRecord& record, const TableParts& parts) {
       sent = WrapAdd(sent, record.sent[kind]);
       received = WrapAdd(received, record.received[kind]);
     }
-    char text[8];
+    char text[kByteCountTextSize];
     // Items as a byte count without its unit letter: 1536 items read 1.5.
     AppendRightAligned({text, ByteCountText(items, false, text)}, kItemsWidth,
                        &row);
