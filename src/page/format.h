@@ -53,9 +53,9 @@ ShortText FormatByteCountNumber(std::int32_t n);
 
 // The text of FormatByteCount (or, without the unit, FormatByteCountNumber)
 // at `out` (room for kByteCountTextSize bytes: a negative count is written
-// whole, up to 11 digits and sign, and its unit); returns its length. Worked out in integers:
-// the quotients by 1024 and 1048576 have exact decimal expansions, so their
-// tenths are exact integer quotients.
+// whole, up to 11 digits and sign, and its unit); returns its length. Worked
+// out in integers: the quotients by 1024 and 1048576 have exact decimal
+// expansions, so their tenths are exact integer quotients.
 inline constexpr std::size_t kByteCountTextSize = 16;
 std::size_t ByteCountText(std::int32_t n, bool with_unit, char* out);
 
