@@ -7,8 +7,9 @@
 // For each export and each record count it prints the call's time (the
 // fastest of the repetitions), the work file's size and MB/s, the report's
 // size, the floor for as many passes over the work file as the report
-// makes, the ratio of the call to that floor, and the peak resident memory
-// the call adds (measured in a child process per call). A second table
+// makes (for the lines table, reading the fields of the host's records in
+// memory), the ratio of the call to that floor, and the peak resident
+// memory the call adds (measured in a child process per call). A second table
 // holds calls on a work file of one record against opening, reading and
 // closing it plus opening, appending to and closing the report.
 //
@@ -95,6 +96,46 @@ struct Export {
   std::function<int32_t(const ReportRequest&, std::int64_t records)> run;
 };
 
+// The lines table's input: the host's records in memory.
+std::vector<LineRecord>& Lines(std::int64_t records) {
+  static std::vector<LineRecord> lines;
+  if (static_cast<std::int64_t>(lines.size()) != records) {
+    lines.assign(static_cast<std::size_t>(records), LineRecord{});
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      LineRecord& line = lines[i];
+      const std::string name = "Modem line " + std::to_string(i);
+      line.LineName[0] = static_cast<uint8_t>(name.size());
+      std::memcpy(line.LineName + 1, name.data(), name.size());
+      const auto back = static_cast<uint32_t>(i % 8);
+      std::memcpy(line.DaysBack, &back, 4);
+      std::memcpy(line.FromHour,
+                  "\x02"
+                  "08",
+                  3);
+      std::memcpy(line.ToHour,
+                  "\x02"
+                  "20",
+                  3);
+    }
+  }
+  return lines;
+}
+
+// Reading the lines table's input: the four fields of every record, copied
+// out as the table reads them.
+std::uint64_t ReadLineFields(std::int64_t records) {
+  static std::array<char, 266> fields;
+  std::uint64_t sum = 0;
+  for (const LineRecord& line : Lines(records)) {
+    std::memcpy(fields.data(), line.LineName, 256);
+    std::memcpy(fields.data() + 256, line.DaysBack, 4);
+    std::memcpy(fields.data() + 260, line.FromHour, 6);
+    sum += static_cast<unsigned char>(fields[static_cast<std::size_t>(
+        static_cast<unsigned char>(fields[0]))]);
+  }
+  return sum;
+}
+
 std::vector<Export> Exports() {
   auto table = [](auto fn) {
     return [fn](const ReportRequest& request, std::int64_t) {
@@ -138,29 +179,8 @@ std::vector<Export> Exports() {
       {"MakeTransferTable", WorkKind::kTraffic, 2, table(MakeTransferTable)},
       {"MakeLinesTable", WorkKind::kSession, 0,
        [](const ReportRequest& request, std::int64_t records) {
-         // The host's records in memory: `records` lines.
-         static std::vector<LineRecord> lines;
-         if (static_cast<std::int64_t>(lines.size()) != records) {
-           lines.assign(static_cast<std::size_t>(records), LineRecord{});
-           for (std::size_t i = 0; i < lines.size(); ++i) {
-             LineRecord& line = lines[i];
-             const std::string name = "Modem line " + std::to_string(i);
-             line.LineName[0] = static_cast<uint8_t>(name.size());
-             std::memcpy(line.LineName + 1, name.data(), name.size());
-             const auto back = static_cast<uint32_t>(i % 8);
-             std::memcpy(line.DaysBack, &back, 4);
-             std::memcpy(line.FromHour,
-                         "\x02"
-                         "08",
-                         3);
-             std::memcpy(line.ToHour,
-                         "\x02"
-                         "20",
-                         3);
-           }
-         }
          const auto count = static_cast<int32_t>(records);
-         return MakeLinesTable(&request, lines.data(), &count);
+         return MakeLinesTable(&request, Lines(records).data(), &count);
        }},
   };
 }
@@ -212,6 +232,9 @@ long PeakGrowthKiB(const Export& e, const ReportRequest& request,
   return growth;
 }
 
+// Keeps the floor's reading of the line records from being left out.
+volatile std::uint64_t volatile_sink = 0;
+
 struct Row {
   std::string name;
   std::int64_t records;
@@ -259,6 +282,7 @@ Row Measure(const Export& e, const std::string& folder, std::int64_t records,
     // The floor: the same passes over the work file, the same bytes out.
     const Clock::time_point floor_start = Clock::now();
     for (int pass = 0; pass < e.passes; ++pass) (void)ReadWhole(work);
+    if (e.passes == 0) volatile_sink = ReadLineFields(records);
     WriteBytes(floor_out, row.report_bytes);
     row.floor_s = std::min(row.floor_s, Seconds(Clock::now() - floor_start));
   }

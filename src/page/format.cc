@@ -246,7 +246,7 @@ ShortText FormatByteCount(std::int32_t n) {
 // --- Clock texts
 // ---------------------------------------------------------------
 
-ClockParts SplitClock(std::string_view clock) {
+ClockParts SplitClockText(std::string_view clock) {
   ClockParts parts;
   const std::size_t colon = clock.find(':');
   if (colon == std::string_view::npos) {
@@ -267,39 +267,6 @@ std::size_t ClockText(ClockParts parts, char* out) {
 ShortText JoinClock(ClockParts parts) {
   char text[24];
   return ShortText(std::string_view(text, ClockText(parts, text)));
-}
-
-std::int32_t MinutesOf(ClockParts parts) {
-  return WrapAdd(WrapMul(60, parts.hours), parts.minutes);
-}
-
-ClockParts PartsOfMinutes(std::int32_t minutes) {
-  const std::int32_t hours = minutes / 60;
-  return {hours, minutes - 60 * hours};  // |60 * hours| <= |minutes|
-}
-
-ClockParts AddClockParts(ClockParts a, ClockParts b) {
-  std::int32_t minutes = WrapAdd(a.minutes, b.minutes);
-  std::int32_t carry = 0;
-  if (minutes > 59) {
-    minutes -= 60;
-    carry = 1;
-  }
-  std::int32_t hours = WrapAdd(WrapAdd(a.hours, b.hours), carry);
-  if (hours > 23) hours -= 24;
-  return {hours, minutes};
-}
-
-ClockParts ClockPartsDifference(ClockParts start, ClockParts end) {
-  std::int32_t minutes = WrapSub(end.minutes, start.minutes);
-  std::int32_t borrow = 0;
-  if (minutes < 0) {
-    minutes += 60;
-    borrow = 1;
-  }
-  std::int32_t hours = WrapSub(WrapSub(end.hours, start.hours), borrow);
-  if (hours < 0) hours += 24;
-  return {hours, minutes};
 }
 
 ShortText MinutesToClock(std::int32_t minutes) {

@@ -71,22 +71,70 @@ struct ClockParts {
 
 // A clock text split at its first ":", each part by TextToInteger (its
 // error position ignored); with no colon the whole text is the minutes.
-ClockParts SplitClock(std::string_view clock);
+// SplitClock (below) takes "HH:MM" itself and hands any other text to
+// SplitClockText.
+ClockParts SplitClockText(std::string_view clock);
 // Each part at least two digits ("0" in front of a single one), joined by
 // ":". ClockText writes it at `out` (room for 23 bytes) and returns its
 // length.
 ShortText JoinClock(ClockParts parts);
 std::size_t ClockText(ClockParts parts, char* out);
 
-// 60 * hours + minutes, wrapping.
-std::int32_t MinutesOf(ClockParts parts);
-// Minutes as parts without wrap: hours = minutes / 60 (truncating), and
-// the rest. MinutesOf gives the minutes back.
-ClockParts PartsOfMinutes(std::int32_t minutes);
-// The sum modulo 24 hours (AddClockTimes) and end - start modulo 24 hours
-// (ClockDifference), on parts.
-ClockParts AddClockParts(ClockParts a, ClockParts b);
-ClockParts ClockPartsDifference(ClockParts start, ClockParts end);
+// --- Clock parts, inline for the loops over records
+// ---------------------------
+//
+// MinutesOf: 60 * hours + minutes, wrapping. PartsOfMinutes: minutes as
+// parts without wrap, hours = minutes / 60 (truncating) and the rest;
+// MinutesOf gives the minutes back. AddClockParts: the sum modulo 24 hours
+// (AddClockTimes); ClockPartsDifference: end - start modulo 24 hours
+// (ClockDifference).
+
+inline ClockParts SplitClock(std::string_view clock) {
+  // Nearly every clock text is two digits, a colon and two digits.
+  if (clock.size() == 5 && clock[2] == ':') {
+    const auto d0 = static_cast<unsigned char>(clock[0] - '0');
+    const auto d1 = static_cast<unsigned char>(clock[1] - '0');
+    const auto d3 = static_cast<unsigned char>(clock[3] - '0');
+    const auto d4 = static_cast<unsigned char>(clock[4] - '0');
+    if (d0 < 10 && d1 < 10 && d3 < 10 && d4 < 10) {
+      return {d0 * 10 + d1, d3 * 10 + d4};
+    }
+  }
+  return SplitClockText(clock);
+}
+
+inline std::int32_t MinutesOf(ClockParts parts) {
+  return WrapAdd(WrapMul(60, parts.hours), parts.minutes);
+}
+
+inline ClockParts PartsOfMinutes(std::int32_t minutes) {
+  const std::int32_t hours = minutes / 60;
+  return {hours, minutes - 60 * hours};  // |60 * hours| <= |minutes|
+}
+
+inline ClockParts AddClockParts(ClockParts a, ClockParts b) {
+  std::int32_t minutes = WrapAdd(a.minutes, b.minutes);
+  std::int32_t carry = 0;
+  if (minutes > 59) {
+    minutes -= 60;
+    carry = 1;
+  }
+  std::int32_t hours = WrapAdd(WrapAdd(a.hours, b.hours), carry);
+  if (hours > 23) hours -= 24;
+  return {hours, minutes};
+}
+
+inline ClockParts ClockPartsDifference(ClockParts start, ClockParts end) {
+  std::int32_t minutes = WrapSub(end.minutes, start.minutes);
+  std::int32_t borrow = 0;
+  if (minutes < 0) {
+    minutes += 60;
+    borrow = 1;
+  }
+  std::int32_t hours = WrapSub(WrapSub(end.hours, start.hours), borrow);
+  if (hours < 0) hours += 24;
+  return {hours, minutes};
+}
 
 // Minutes as a clock text without wrap: 61 gives 01:01, 6000 gives 100:00.
 // A negative count takes the same rule (truncating division), e.g. -61

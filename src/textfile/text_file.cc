@@ -3,6 +3,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kavmir {
 namespace {
 
@@ -32,7 +36,11 @@ bool TextFile::Open(Mode mode, const ShortText& path,
                         const ShortText&, platform::NativeFile*)) {
   (void)Close();
   pending_error = 0;
-  if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBlockSize);
+  if (buffer_ == nullptr) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    cr_bits_ =
+        std::make_unique_for_overwrite<std::uint64_t[]>(kBlockSize / 64 + 1);
+  }
   platform_ = platform::CurrentPlatform();
   platform::NativeFile file = platform::kNoFile;
   platform::IoResult result = (platform_->*open)(path, &file);
@@ -174,7 +182,41 @@ bool TextFile::Refill() {
     end_of_data_ = true;
   }
   read_size_ = got;
+  FindCrs();
   return got > 0;
+}
+
+void TextFile::FindCrs() {
+  const char* const block = buffer_.get();
+  const std::size_t whole_words = read_size_ / 64;
+  for (std::size_t w = 0; w < whole_words; ++w) {
+    const char* const from = block + 64 * w;
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8('\r');
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * part));
+      const auto mask = static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs)));
+      bits |= std::uint64_t{mask} << (16 * part);
+    }
+    cr_bits_[w] = bits;
+#else
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) {
+      if (from[i] == '\r') bits |= std::uint64_t{1} << i;
+    }
+    cr_bits_[w] = bits;
+#endif
+  }
+  // The bytes of a last part word, and a word of 0 behind them.
+  std::uint64_t bits = 0;
+  for (std::size_t i = 64 * whole_words; i < read_size_; ++i) {
+    if (block[i] == '\r') bits |= std::uint64_t{1} << (i % 64);
+  }
+  cr_bits_[whole_words] = bits;
+  if (whole_words + 1 <= kBlockSize / 64) cr_bits_[whole_words + 1] = 0;
 }
 
 int TextFile::Peek() {

@@ -25,13 +25,16 @@
 #include <memory>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/integer_text.h"
 #include "base/short_text.h"
 #include "textfile/platform.h"
+
+// Forces a small routine of the inner loops inline.
+#if defined(__GNUC__)
+#define KAVMIR_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define KAVMIR_ALWAYS_INLINE
+#endif
 
 namespace kavmir {
 
@@ -40,6 +43,58 @@ inline constexpr std::int32_t kMalformedInteger = 106;
 
 // Returns the pending error code of this thread and clears it.
 std::int32_t TakePendingError();
+
+// The fields of a work file that lie whole in the block in hand, read with
+// a position of their own: a record is read field by field through a
+// cursor, and what it read counts only when the whole record was there
+// (see TextFile::ReadRecord). Each field is what ReadInteger or
+// ReadLineText, then SkipLineEnd, would give; a field the cursor cannot
+// take that way (it runs past the block, or is anything but plain) makes
+// it return false, and the record is read again the general way.
+//
+// The line ends come from the block's CR bits (one bit a byte, made once a
+// block): the next field's CR is the next bit set, so finding it waits for
+// nothing but that bit.
+class FieldCursor {
+ public:
+  // REQUIRES: cr_bits holds the CR bits of block[0, size), and a word of 0
+  // behind them.
+  FieldCursor(const char* block, std::size_t at, std::size_t size,
+              const std::uint64_t* cr_bits)
+      : block_(block),
+        at_(at),
+        size_(size),
+        bits_(cr_bits),
+        word_(at / 64),
+        pending_(cr_bits[at / 64] & (~std::uint64_t{0} << (at % 64))) {}
+
+  // A sign and at most 10 digits, then CR LF, the value in range: exactly
+  // what TextToInteger takes without complaint.
+  [[nodiscard]] bool Integer(std::int32_t* value);
+  // The bytes up to the next CR (at most 255 kept), then past the CR and
+  // an LF behind it; the CR and the byte behind it must be in the block.
+  [[nodiscard]] bool Text(ShortText* value);
+  // The same, the text not kept.
+  [[nodiscard]] bool Skip();
+
+  std::size_t position() const { return at_; }
+
+ private:
+  // The next CR at or behind the field's start; false when the block has
+  // none, or the byte behind it is not in the block.
+  bool NextCr(std::size_t* cr);
+  // Moves behind the CR at `cr` and an LF right after it.
+  void PassLineEnd(std::size_t cr) {
+    at_ = cr + 1 + (block_[cr + 1] == '\n' ? 1 : 0);
+  }
+
+  const char* block_;
+  std::size_t at_;    // the next field's first byte
+  std::size_t size_;  // bytes in the block
+  const std::uint64_t* bits_;
+  std::size_t word_;       // the word of bits_ in hand
+  std::uint64_t pending_;  // its CR bits at or behind at_
+};
 
 class TextFile {
  public:
@@ -97,6 +152,14 @@ class TextFile {
   std::int32_t ReadIntegerField();
   void ReadTextField(ShortText* value);
 
+  // Reads one record: `read(fields)` reads its fields in order through
+  // `fields`, which offers Integer, Text and Skip as FieldCursor does.
+  // First through a cursor over the block in hand; when the record does
+  // not lie whole in it, again from its start the general way (where every
+  // field succeeds). `read` returns whether every field succeeded.
+  template <typename Read>
+  void ReadRecord(Read read);
+
   // Writing. REQUIRES: open for appending or writing. Output is buffered and
   // reaches the file at the latest when the file is closed.
   //
@@ -143,11 +206,34 @@ class TextFile {
                 const ShortText&, platform::NativeFile*));
   // Next byte of the data, or -1 at its end; the byte stays unread.
   int Peek();
-  // The first CR in [from, end), or end.
-  static const char* FindCr(const char* from, const char* end);
+
+  // The fields the general way, for ReadRecord.
+  class FileFields {
+   public:
+    explicit FileFields(TextFile& file) : file_(file) {}
+    bool Integer(std::int32_t* value) {
+      *value = file_.ReadInteger();
+      file_.SkipLineEnd();
+      return true;
+    }
+    bool Text(ShortText* value) {
+      file_.ReadLineText(value);
+      file_.SkipLineEnd();
+      return true;
+    }
+    bool Skip() {
+      file_.SkipLineEnd();
+      return true;
+    }
+
+   private:
+    TextFile& file_;
+  };
   void Advance() { ++read_pos_; }
   bool Refill();
   void Flush();
+  // Sets cr_bits_ for buffer_[0, read_size_).
+  void FindCrs();
   // WriteText when the text does not fit the block as it is.
   void WriteTextAcrossBlocks(std::string_view text);
   // Records `result`'s code and stops all further output.
@@ -185,102 +271,129 @@ class TextFile {
   // One block of reading or writing, made at the first opening: it lives
   // on the heap, not on the caller's stack.
   std::unique_ptr<char[]> buffer_;
+  // One bit a byte of the block read last, set where the byte is a CR,
+  // and a word of 0 behind them: made at every refill, read by FieldCursor.
+  std::unique_ptr<std::uint64_t[]> cr_bits_;
 };
 
 // --- Fields in one step
 // ----------------------------------------------------------
 
-// Sixteen bytes at a time where SSE2 is there (every x86-64 machine, and
-// the 32-bit build asks for it), eight bytes at a time elsewhere (the
-// lowest byte of a word that equals CR, found by the carry trick on
-// word ^ 0x0D0D..., is exact for the first match), and the last bytes one
-// by one.
-inline const char* TextFile::FindCr(const char* from, const char* end) {
-#if defined(__SSE2__)
-  const __m128i crs = _mm_set1_epi8('\r');
-  while (end - from >= 16) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs));
-    if (hits != 0) return from + std::countr_zero(static_cast<unsigned>(hits));
-    from += 16;
+KAVMIR_ALWAYS_INLINE inline bool FieldCursor::NextCr(std::size_t* cr) {
+  while (pending_ == 0) {
+    if (++word_ * 64 >= size_) return false;
+    pending_ = bits_[word_];
   }
-#else
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    while (end - from >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, from, 8);
-      const std::uint64_t x = word ^ (kOnes * '\r');
-      const std::uint64_t hits = (x - kOnes) & ~x & kHighs;
-      if (hits != 0) return from + (std::countr_zero(hits) >> 3);
-      from += 8;
+  const std::size_t at =
+      word_ * 64 + static_cast<std::size_t>(std::countr_zero(pending_));
+  if (at + 1 >= size_) return false;  // the byte behind the CR
+  pending_ &= pending_ - 1;
+  *cr = at;
+  return true;
+}
+
+KAVMIR_ALWAYS_INLINE inline bool FieldCursor::Integer(std::int32_t* value) {
+  std::size_t cr = 0;
+  if (!NextCr(&cr) || block_[cr + 1] != '\n') return false;
+  const char* const from = block_ + at_;
+  const std::size_t length = cr - at_;
+  if (length >= 1 && length <= 8 && at_ + 8 <= size_) {
+    // Up to eight digits, in a few word operations with no branch per
+    // digit: each byte 0x30..0x39 has the high nibble 3, and keeps it with
+    // 6 added; the digits' values, the first (most significant) in the
+    // lowest byte, moved up so that the bytes below stand for leading
+    // zeros; then pairs, fours and eights of digits combined.
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::uint64_t mask =
+          length == 8 ? ~0ull : (std::uint64_t{1} << (8 * length)) - 1;
+      constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+      constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull;
+      if ((word & kHighNibbles & mask) == (kZeros & mask) &&
+          ((word + 0x0606060606060606ull) & kHighNibbles & mask) ==
+              (kZeros & mask)) {
+        std::uint64_t v = ((word & mask) - (kZeros & mask))
+                          << (8 * (8 - length));
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+             (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+            32;
+        *value = static_cast<std::int32_t>(v);  // below 10^8
+        PassLineEnd(cr);
+        return true;
+      }
     }
   }
-#endif
-  while (from < end && *from != '\r') ++from;
-  return from;
+  // A sign and up to ten digits, one by one.
+  const char* p = from;
+  const char* const end = block_ + cr;
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  if (p == end || end - p > 10) return false;
+  std::uint64_t magnitude = 0;
+  for (; p < end; ++p) {
+    const auto digit = static_cast<unsigned char>(*p - '0');
+    if (digit >= 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return false;
+  const auto bits = static_cast<std::uint32_t>(magnitude);
+  *value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+  PassLineEnd(cr);
+  return true;
+}
+
+KAVMIR_ALWAYS_INLINE inline bool FieldCursor::Text(ShortText* value) {
+  std::size_t cr = 0;
+  if (!NextCr(&cr)) return false;
+  const std::size_t length = cr - at_;
+  const std::size_t kept =
+      length < ShortText::kCapacity ? length : ShortText::kCapacity;
+  if (kept <= 32 && at_ + 32 <= size_) {
+    // A short text: one copy of fixed size (the bytes behind the text land
+    // in the value's room and are not part of it).
+    std::memcpy(value->data_for_writing(), block_ + at_, 32);
+  } else {
+    std::memcpy(value->data_for_writing(), block_ + at_, kept);
+  }
+  value->set_size(kept);
+  PassLineEnd(cr);
+  return true;
+}
+
+KAVMIR_ALWAYS_INLINE inline bool FieldCursor::Skip() {
+  std::size_t cr = 0;
+  if (!NextCr(&cr)) return false;
+  PassLineEnd(cr);
+  return true;
+}
+
+template <typename Read>
+void TextFile::ReadRecord(Read read) {
+  if (read_pos_ < read_size_) {
+    FieldCursor cursor(buffer_.get(), read_pos_, read_size_, cr_bits_.get());
+    if (read(cursor)) {
+      read_pos_ = cursor.position();
+      return;
+    }
+  }
+  FileFields fields(*this);
+  (void)read(fields);
 }
 
 inline std::int32_t TextFile::ReadIntegerField() {
-  // A sign and at most 10 digits, then CR LF, inside the block, the value
-  // in range: exactly what TextToInteger takes without complaint.
-  const char* const block = buffer_.get();
-  const char* p = block + read_pos_;
-  const char* const end = block + read_size_;
-  bool negative = false;
-  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  const char* const digits = p;
-  std::uint64_t value = 0;
-  while (p < end && p - digits < 10 &&
-         static_cast<unsigned char>(*p - '0') < 10) {
-    value = value * 10 + static_cast<unsigned char>(*p - '0');
-    ++p;
-  }
-  if (p > digits && end - p >= 2 && p[0] == '\r' && p[1] == '\n' &&
-      value <= (negative ? 0x80000000ull : 0x7FFFFFFFull)) {
-    read_pos_ = static_cast<std::size_t>(p + 2 - block);
-    const auto bits = static_cast<std::uint32_t>(value);
-    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
-  }
-  const std::int32_t number = ReadInteger();
-  SkipLineEnd();
-  return number;
+  std::int32_t value = 0;
+  ReadRecord([&](auto& fields) { return fields.Integer(&value); });
+  return value;
 }
 
 inline void TextFile::ReadTextField(ShortText* value) {
-  const char* const block = buffer_.get();
-  const char* const from = block + read_pos_;
-  const char* const end = block + read_size_;
-  const char* const cr = FindCr(from, end);
-  if (end - cr >= 2) {  // the CR and the byte behind it are in the block
-    const auto length = static_cast<std::size_t>(cr - from);
-    const std::size_t kept =
-        length < ShortText::kCapacity ? length : ShortText::kCapacity;
-    if (kept <= 32 && end - from >= 32) {
-      // A short text: one copy of fixed size (the bytes behind the text
-      // land in the value's room and are not part of it).
-      std::memcpy(value->data_for_writing(), from, 32);
-    } else {
-      std::memcpy(value->data_for_writing(), from, kept);
-    }
-    value->set_size(kept);
-    read_pos_ = static_cast<std::size_t>(cr + 1 - block) + (cr[1] == '\n');
-    return;
-  }
-  ReadLineText(value);
-  SkipLineEnd();
+  ReadRecord([&](auto& fields) { return fields.Text(value); });
 }
 
 inline void TextFile::SkipTextField() {
-  const char* const block = buffer_.get();
-  const char* const cr = FindCr(block + read_pos_, block + read_size_);
-  if (block + read_size_ - cr >= 2) {
-    read_pos_ = static_cast<std::size_t>(cr + 1 - block) + (cr[1] == '\n');
-    return;
-  }
-  SkipLineEnd();
+  ReadRecord([&](auto& fields) { return fields.Skip(); });
 }
 
 // The fields as free functions, as the record readers call them.

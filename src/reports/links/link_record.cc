@@ -6,19 +6,17 @@
 namespace kavmir {
 
 void ReadLinkRecord(TextFile& file, LinkRecord* record) {
-  (void)ReadIntegerField(file);  // line 1, the host's
-  ReadTextField(file, &record->address);
-  ReadTextField(file, &record->akas);
-  ReadTextField(file, &record->station);
-  ReadTextField(file, &record->sysop);
-  ReadTextField(file, &record->mailer);
-  file.SkipTextField();  // line 7, the host's
-  record->bytes_sent = ReadIntegerField(file);
-  record->bytes_received = ReadIntegerField(file);
-  (void)ReadIntegerField(file);  // line 10, the host's
-  ReadTextField(file, &record->time_on_line);
-  file.SkipTextField();  // line 12, the host's
-  record->sessions = ReadIntegerField(file);
+  file.ReadRecord([&](auto& fields) {
+    // Lines 1, 7, 10 and 12 are the host's: read by their kind, not kept.
+    std::int32_t unused = 0;
+    return fields.Integer(&unused) && fields.Text(&record->address) &&
+           fields.Text(&record->akas) && fields.Text(&record->station) &&
+           fields.Text(&record->sysop) && fields.Text(&record->mailer) &&
+           fields.Skip() && fields.Integer(&record->bytes_sent) &&
+           fields.Integer(&record->bytes_received) && fields.Integer(&unused) &&
+           fields.Text(&record->time_on_line) && fields.Skip() &&
+           fields.Integer(&record->sessions);
+  });
 }
 
 LinkRecord ReadLinkRecord(TextFile& file) {
@@ -31,7 +29,17 @@ LinkTotals SumLinkFile(TextFile& file) {
   LinkTotals totals;
   LinkRecord record;
   while (!file.AtEndOfData()) {
-    ReadLinkRecord(file, &record);
+    // Every line read, as ReadLinkRecord reads it, but only the figures of
+    // the totals kept.
+    file.ReadRecord([&](auto& fields) {
+      std::int32_t unused = 0;
+      return fields.Integer(&unused) && fields.Skip() && fields.Skip() &&
+             fields.Skip() && fields.Skip() && fields.Skip() && fields.Skip() &&
+             fields.Integer(&record.bytes_sent) &&
+             fields.Integer(&record.bytes_received) &&
+             fields.Integer(&unused) && fields.Text(&record.time_on_line) &&
+             fields.Skip() && fields.Integer(&unused);
+    });
     // The durations added as AddDurations adds them: minutes that wrap.
     totals.time_minutes = WrapAdd(ClockToMinutes(record.time_on_line.view()),
                                   totals.time_minutes);

@@ -3,17 +3,22 @@
 namespace kavmir {
 
 void ReadTrafficRecord(TextFile& file, TrafficRecord* record) {
-  ReadTextField(file, &record->address);
-  for (MailKind kind : kMailKinds) {
-    record->received[kind] = ReadIntegerField(file);
-    record->sent[kind] = ReadIntegerField(file);
-  }
-  for (MailKind kind : kMailKinds) {
-    record->items_first[kind] = ReadIntegerField(file);
-  }
-  for (MailKind kind : kMailKinds) {
-    record->items_second[kind] = ReadIntegerField(file);
-  }
+  file.ReadRecord([&](auto& fields) {
+    if (!fields.Text(&record->address)) return false;
+    for (MailKind kind : kMailKinds) {
+      if (!fields.Integer(&record->received[kind]) ||
+          !fields.Integer(&record->sent[kind])) {
+        return false;
+      }
+    }
+    for (MailKind kind : kMailKinds) {
+      if (!fields.Integer(&record->items_first[kind])) return false;
+    }
+    for (MailKind kind : kMailKinds) {
+      if (!fields.Integer(&record->items_second[kind])) return false;
+    }
+    return true;
+  });
 }
 
 TrafficRecord ReadTrafficRecord(TextFile& file) {

@@ -137,11 +137,34 @@ std::int32_t ReadDaysBack(const std::uint8_t* record) {
   return static_cast<std::int32_t>(value);
 }
 
+// The dates cell of a line `days_back` days back from the reference date.
+// Lines of one station mostly share their days back, so the last cell is
+// kept and made anew only for another value.
+class DatesCells {
+ public:
+  explicit DatesCells(const CalendarDate& reference) : reference_(reference) {}
+
+  const ShortText& For(std::int32_t days_back) {
+    if (!made_ || days_back != days_back_) {
+      const CalendarDate first = ShiftDate(reference_, days_back, 0);
+      const CalendarDate second = ShiftDate(first, 0, 1);
+      cell_ = DatesCell(first, second);
+      days_back_ = days_back;
+      made_ = true;
+    }
+    return cell_;
+  }
+
+ private:
+  CalendarDate reference_;
+  bool made_ = false;
+  std::int32_t days_back_ = 0;
+  ShortText cell_;
+};
+
 ShortText BuildLineRow(const ShownColumns<Column>& columns,
                        const std::uint8_t* record, std::int64_t number,
-                       const CalendarDate& reference) {
-  const CalendarDate first = ShiftDate(reference, ReadDaysBack(record), 0);
-  const CalendarDate second = ShiftDate(first, 0, 1);
+                       DatesCells& dates) {
   return columns.Row([&](const Column& column, ShortText* row) {
     switch (column.cell) {
       case LineCell::kNumber:
@@ -159,7 +182,7 @@ ShortText BuildLineRow(const ShownColumns<Column>& columns,
                 .view());
         return;
       case LineCell::kDates:
-        row->Append(DatesCell(first, second).view());
+        row->Append(dates.For(ReadDaysBack(record)).view());
         return;
     }
   });
@@ -242,7 +265,7 @@ std::int32_t MakeLinesTable(const ReportRequest& request,
 
   // The local date, once per call: every row counts from the same day.
   const platform::LocalDate today = platform::CurrentPlatform()->Today();
-  const CalendarDate reference{today.year, today.month, today.day};
+  DatesCells dates(CalendarDate{today.year, today.month, today.day});
 
   // Records lie back to back. The pointer steps on one record at a time,
   // and only while another row follows, so it never leaves the host's
@@ -250,8 +273,7 @@ std::int32_t MakeLinesTable(const ReportRequest& request,
   // 64 bits wide so that a count of 2147483647 ends the loop cleanly.
   const auto* record = reinterpret_cast<const std::uint8_t*>(first);
   for (std::int64_t number = 1; number <= count; ++number) {
-    WriteCentred(report,
-                 BuildLineRow(columns, record, number, reference).view());
+    WriteCentred(report, BuildLineRow(columns, record, number, dates).view());
     if (number < count) record += kLineRecordSize;
   }
 

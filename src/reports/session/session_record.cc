@@ -4,17 +4,20 @@ namespace kavmir {
 
 void ReadSessionRecord(TextFile& file, SessionLayout layout,
                        SessionRecord* record) {
-  record->flags = ReadIntegerField(file);
-  record->line_number =
-      layout == SessionLayout::kNumbered ? ReadIntegerField(file) : 0;
-  ReadTextField(file, &record->remote_address);
-  for (int unused = 0; unused < 4; ++unused) file.SkipTextField();  // 3 to 6
-  ReadTextField(file, &record->connect_speed);
-  record->bytes_sent = ReadIntegerField(file);
-  record->bytes_received = ReadIntegerField(file);
-  record->cps = ReadIntegerField(file);
-  ReadTextField(file, &record->start_stamp);
-  ReadTextField(file, &record->end_stamp);
+  file.ReadRecord([&](auto& fields) {
+    record->line_number = 0;
+    return fields.Integer(&record->flags) &&
+           (layout != SessionLayout::kNumbered ||
+            fields.Integer(&record->line_number)) &&
+           fields.Text(&record->remote_address) &&
+           // Lines 3 to 6: no session report reads them.
+           fields.Skip() && fields.Skip() && fields.Skip() && fields.Skip() &&
+           fields.Text(&record->connect_speed) &&
+           fields.Integer(&record->bytes_sent) &&
+           fields.Integer(&record->bytes_received) &&
+           fields.Integer(&record->cps) && fields.Text(&record->start_stamp) &&
+           fields.Text(&record->end_stamp);
+  });
 }
 
 SessionRecord ReadSessionRecord(TextFile& file, SessionLayout layout) {

@@ -3,19 +3,6 @@
 #include "page/format.h"
 
 namespace kavmir {
-namespace {
-
-void AddRate(std::int32_t cps, std::int32_t* sum, std::int32_t* count) {
-  *sum = WrapAdd(*sum, cps);
-  if (cps != 0) *count = WrapAdd(*count, 1);
-}
-
-void AddClock(ClockParts duration, ClockParts* online) {
-  *online = AddClockParts(*online, duration);
-}
-
-}  // namespace
-
 std::int32_t LineTotals::IncomingWithoutBbs() const {
   return WrapSub(incoming_count, bbs_count);
 }
@@ -27,18 +14,24 @@ ClockParts LineTotals::OnlineIncomingWithoutBbs() const {
 void AddSession(const SessionRecord& session, const TotalsRules& rules,
                 LineTotals* totals) {
   LineTotals& t = *totals;
-  const bool incoming = session.Has(kSessionIncoming);
-  const bool bbs = session.Has(kSessionBbsCall);
-  const bool outgoing = session.Has(kSessionOutgoing);
-  const bool aborted = session.Has(kSessionAborted);
-
   // One session may fall into several groups: each bit counts on its own.
+  // The groups are added to without branches (a value masked to 0 adds
+  // nothing): the bits come in any mix, and guessing them costs more.
+  const std::int32_t incoming = session.Has(kSessionIncoming) ? 1 : 0;
+  const std::int32_t bbs = session.Has(kSessionBbsCall) ? 1 : 0;
+  const std::int32_t outgoing = session.Has(kSessionOutgoing) ? 1 : 0;
+  const std::int32_t aborted = session.Has(kSessionAborted) ? 1 : 0;
+  auto only = [](std::int32_t member, std::int32_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) &
+                                     (0u - static_cast<std::uint32_t>(member)));
+  };
+
   t.session_count = WrapAdd(t.session_count, 1);
-  if (bbs) t.bbs_count = WrapAdd(t.bbs_count, 1);
-  if (incoming) t.incoming_count = WrapAdd(t.incoming_count, 1);
-  if (aborted) t.aborted_count = WrapAdd(t.aborted_count, 1);
-  if (outgoing) t.outgoing_count = WrapAdd(t.outgoing_count, 1);
-  if (!incoming && !aborted) t.other_count = WrapAdd(t.other_count, 1);
+  t.bbs_count = WrapAdd(t.bbs_count, bbs);
+  t.incoming_count = WrapAdd(t.incoming_count, incoming);
+  t.aborted_count = WrapAdd(t.aborted_count, aborted);
+  t.outgoing_count = WrapAdd(t.outgoing_count, outgoing);
+  t.other_count = WrapAdd(t.other_count, (1 - incoming) & (1 - aborted));
 
   if (rules.adds_connect_speed) {
     // Leading digits count; a text without them adds 0.
@@ -46,19 +39,23 @@ void AddSession(const SessionRecord& session, const TotalsRules& rules,
         WrapAdd(t.speed_sum, TextToInteger(session.connect_speed.view()).value);
   }
 
+  const std::int32_t rated = session.cps != 0 ? 1 : 0;
   t.sent_all = WrapAdd(t.sent_all, session.bytes_sent);
   t.received_all = WrapAdd(t.received_all, session.bytes_received);
-  AddRate(session.cps, &t.cps_sum_all, &t.cps_count_all);
-  if (incoming) {
-    t.sent_incoming = WrapAdd(t.sent_incoming, session.bytes_sent);
-    t.received_incoming = WrapAdd(t.received_incoming, session.bytes_received);
-    AddRate(session.cps, &t.cps_sum_incoming, &t.cps_count_incoming);
-  }
-  if (outgoing) {
-    t.sent_outgoing = WrapAdd(t.sent_outgoing, session.bytes_sent);
-    t.received_outgoing = WrapAdd(t.received_outgoing, session.bytes_received);
-    AddRate(session.cps, &t.cps_sum_outgoing, &t.cps_count_outgoing);
-  }
+  t.cps_sum_all = WrapAdd(t.cps_sum_all, session.cps);
+  t.cps_count_all = WrapAdd(t.cps_count_all, rated);
+  t.sent_incoming =
+      WrapAdd(t.sent_incoming, only(incoming, session.bytes_sent));
+  t.received_incoming =
+      WrapAdd(t.received_incoming, only(incoming, session.bytes_received));
+  t.cps_sum_incoming = WrapAdd(t.cps_sum_incoming, only(incoming, session.cps));
+  t.cps_count_incoming = WrapAdd(t.cps_count_incoming, incoming & rated);
+  t.sent_outgoing =
+      WrapAdd(t.sent_outgoing, only(outgoing, session.bytes_sent));
+  t.received_outgoing =
+      WrapAdd(t.received_outgoing, only(outgoing, session.bytes_received));
+  t.cps_sum_outgoing = WrapAdd(t.cps_sum_outgoing, only(outgoing, session.cps));
+  t.cps_count_outgoing = WrapAdd(t.cps_count_outgoing, outgoing & rated);
 
   // A session that ends after midnight gets the wrapped difference.
   const ClockParts duration = ClockPartsDifference(
@@ -68,12 +65,16 @@ void AddSession(const SessionRecord& session, const TotalsRules& rules,
     t.online_all =
         PartsOfMinutes(WrapAdd(MinutesOf(t.online_all), MinutesOf(duration)));
   } else {
-    AddClock(duration, &t.online_all);
+    t.online_all = AddClockParts(t.online_all, duration);
   }
-  if (bbs) AddClock(duration, &t.online_bbs);
-  if (incoming) AddClock(duration, &t.online_incoming);
-  if (outgoing) AddClock(duration, &t.online_outgoing);
-  if (aborted) AddClock(duration, &t.online_aborted);
+  auto add_if = [&](std::int32_t member, ClockParts* online) {
+    const ClockParts sum = AddClockParts(*online, duration);
+    *online = member != 0 ? sum : *online;
+  };
+  add_if(bbs, &t.online_bbs);
+  add_if(incoming, &t.online_incoming);
+  add_if(outgoing, &t.online_outgoing);
+  add_if(aborted, &t.online_aborted);
 }
 
 LineTotals GatherLineTotals(TextFile& work, const TotalsRules& rules) {
