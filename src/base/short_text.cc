@@ -20,11 +20,12 @@ void ShortText::StoreInto(std::uint8_t* field) const {
 }
 
 ShortText& ShortText::AppendRepeated(std::string_view text, std::size_t count) {
+  if (text.size() == 1) return AppendRepeated(text[0], count);
   for (std::size_t i = 0; i < count && size_ < kCapacity; ++i) Append(text);
   return *this;
 }
 
-ShortText& ShortText::AppendRepeated(char c, std::size_t count) {
+ShortText& ShortText::AppendRunAnyLength(char c, std::size_t count) {
   std::size_t n = std::min(count, kCapacity - size_);
   std::memset(bytes_ + size_, c, n);
   size_ = static_cast<std::uint8_t>(size_ + n);

@@ -18,6 +18,41 @@
 
 namespace kavmir {
 
+// Copies n bytes; the short texts of table cells in at most two moves
+// each, without a call. (GCC, seeing a small source array, warns of the
+// moves for lengths it cannot rule out but that never reach them.)
+namespace text_detail {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+template <std::size_t kBytes>
+inline void Move(char* to, const char* from) {
+  char bytes[kBytes];
+  std::memcpy(bytes, from, kBytes);
+  std::memcpy(to, bytes, kBytes);
+}
+inline void CopyBytes(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    Move<8>(to, from);
+    Move<8>(to + n - 8, from + n - 8);
+  } else if (n >= 4 && n < 8) {
+    Move<4>(to, from);
+    Move<4>(to + n - 4, from + n - 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+}  // namespace text_detail
+
 class ShortText {
  public:
   static constexpr std::size_t kCapacity = 255;
@@ -57,7 +92,7 @@ class ShortText {
   ShortText& Append(std::string_view text) {
     const std::size_t room = kCapacity - size_;
     const std::size_t n = text.size() < room ? text.size() : room;
-    if (n > 0) std::memcpy(bytes_ + size_, text.data(), n);
+    text_detail::CopyBytes(bytes_ + size_, text.data(), n);
     size_ = static_cast<std::uint8_t>(size_ + n);
     return *this;
   }
@@ -72,7 +107,16 @@ class ShortText {
   void set_size(std::size_t n) { size_ = static_cast<std::uint8_t>(n); }
   // Appends `count` copies of `text` (bounded by the capacity).
   ShortText& AppendRepeated(std::string_view text, std::size_t count);
-  ShortText& AppendRepeated(char c, std::size_t count);
+  ShortText& AppendRepeated(char c, std::size_t count) {
+    if (count <= kShortRun && size_ <= kCapacity - kShortRun) {
+      // A short run (a cell's padding): one store of fixed size, of which
+      // the bytes past the run are not part of the text.
+      std::memset(bytes_ + size_, c, kShortRun);
+      size_ = static_cast<std::uint8_t>(size_ + count);
+      return *this;
+    }
+    return AppendRunAnyLength(c, count);
+  }
 
   // Puts text in front; whatever no longer fits at the end is dropped.
   ShortText& Prepend(std::string_view text);
@@ -104,8 +148,70 @@ class ShortText {
   }
 
  private:
+  static constexpr std::size_t kShortRun = 32;
+
+  ShortText& AppendRunAnyLength(char c, std::size_t count);
+
   std::uint8_t size_ = 0;
   char bytes_[kCapacity];  // bytes_[0, size_) are the text
+};
+
+// Builds a text in one go, such as a table row, with the appends of
+// ShortText and its limit of 255 bytes, into a Room the caller holds. The
+// builder itself is only a position: kept in registers while the appends
+// run, rather than reread from memory after each move of bytes.
+class TextBuilder {
+ public:
+  static constexpr std::size_t kCapacity = ShortText::kCapacity;
+  // 255 bytes and a margin, into which short runs are stored whole.
+  struct Room {
+    char bytes[kCapacity + 32];
+  };
+
+  explicit TextBuilder(Room* room)
+      : begin_(room->bytes),
+        at_(room->bytes),
+        limit_(room->bytes + kCapacity) {}
+
+  std::size_t size() const { return static_cast<std::size_t>(at_ - begin_); }
+  std::string_view view() const { return {begin_, size()}; }
+
+  // As much of `text` as fits; the excess is dropped.
+  TextBuilder& Append(std::string_view text) {
+    const auto room = static_cast<std::size_t>(limit_ - at_);
+    const std::size_t n = text.size() < room ? text.size() : room;
+    text_detail::CopyBytes(at_, text.data(), n);
+    at_ += n;
+    return *this;
+  }
+  TextBuilder& Append(char c) {
+    if (at_ < limit_) *at_++ = c;
+    return *this;
+  }
+  // `count` copies of c, as many as fit.
+  TextBuilder& AppendRepeated(char c, std::size_t count) {
+    const auto room = static_cast<std::size_t>(limit_ - at_);
+    const std::size_t n = count < room ? count : room;
+    if (n <= kShortRun) {
+      // One store of fixed size into the room and its margin; the bytes
+      // past the run are not part of the text.
+      std::memset(at_, c, kShortRun);
+    } else {
+      std::memset(at_, c, n);
+    }
+    at_ += n;
+    return *this;
+  }
+  // Overwrites the last byte; nothing when empty.
+  void ReplaceLast(std::string_view byte1) {
+    if (at_ > begin_ && !byte1.empty()) at_[-1] = byte1[0];
+  }
+
+ private:
+  static constexpr std::size_t kShortRun = 32;
+  char* begin_;
+  char* at_;
+  char* limit_;
 };
 
 }  // namespace kavmir

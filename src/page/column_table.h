@@ -59,13 +59,15 @@ class ShownColumns {
   // characters.
   template <typename AppendCell>
   ShortText Row(AppendCell append_cell) const {
-    ShortText row(kRowEdge);
+    TextBuilder::Room room;
+    TextBuilder row(&room);
+    row.Append(kRowEdge);
     for (std::size_t i = 0; i < count_; ++i) {
       append_cell(*columns_[i], &row);
       row.Append(kCellBar);
     }
     if (count_ > 0) row.ReplaceLast(kRowEdge);
-    return row;
+    return ShortText(row.view());
   }
 
  private:

@@ -138,6 +138,33 @@ bool FastFixed(double x, int places, ShortText* text) {
   return true;
 }
 
+// "00" to "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
+// The digits of v at `out` (room for 10 bytes), two at a time from the
+// last; returns how many.
+std::size_t UnsignedDigits(std::uint32_t v, char* out) {
+  char digits[10];
+  char* first = digits + sizeof digits;
+  while (v >= 100) {
+    first -= 2;
+    std::memcpy(first, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    first -= 2;
+    std::memcpy(first, kDigitPairs + 2 * v, 2);
+  } else {
+    *--first = static_cast<char>('0' + v);
+  }
+  const auto count = static_cast<std::size_t>(digits + sizeof digits - first);
+  std::memcpy(out, first, count);
+  return count;
+}
+
 // A clock part at `out`: at least two digits, a "0" in front of a single
 // one. Returns the length.
 std::size_t TwoDigits(std::int32_t n, char* out) {
@@ -152,18 +179,11 @@ std::size_t TwoDigits(std::int32_t n, char* out) {
 }  // namespace
 
 std::size_t IntegerDigits(std::int32_t n, char* out) {
-  char digits[10];
-  int count = 0;
-  std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n)
-                                  : static_cast<std::uint32_t>(n);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
   std::size_t length = 0;
   if (n < 0) out[length++] = '-';
-  while (count > 0) out[length++] = digits[--count];
-  return length;
+  return length + UnsignedDigits(n < 0 ? 0u - static_cast<std::uint32_t>(n)
+                                       : static_cast<std::uint32_t>(n),
+                                 out + length);
 }
 
 ShortText FormatInteger(std::int32_t n, int width) {
@@ -204,12 +224,24 @@ ShortText FormatFixed(double x, int width, int decimals) {
 std::size_t ByteCountText(std::int32_t n, bool with_unit, char* out) {
   std::size_t length = 0;
   char unit = 'b';
-  if (n <= 1000) {  // 1000 itself: the exact count
-    char digits[11];
-    const std::size_t count = IntegerDigits(n, digits);
-    for (std::size_t pad = count; pad < 4; ++pad) out[length++] = ' ';
-    std::memcpy(out + length, digits, count);
-    length += count;
+  if (n >= 0 && n <= 1000) {  // 1000 itself: the exact count
+    // Right-aligned in four.
+    auto v = static_cast<std::uint32_t>(n);
+    std::memset(out, ' ', 4);
+    std::size_t at = 4;
+    do {
+      out[--at] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v > 0);
+    length = 4;
+  } else if (n < 0) {
+    // Written whole: the sign and up to ten digits.
+    length = IntegerDigits(n, out);
+    if (length < 4) {
+      std::memmove(out + 4 - length, out, length);
+      std::memset(out, ' ', 4 - length);
+      length = 4;
+    }
   } else {
     // n / 1024 to the nearest integer, halves to even, picks the unit.
     const auto bytes = static_cast<std::uint64_t>(n);
@@ -218,16 +250,22 @@ std::size_t ByteCountText(std::int32_t n, bool with_unit, char* out) {
     const std::uint64_t rounded =
         kilo + ((rest > 512 || (rest == 512 && (kilo & 1) != 0)) ? 1 : 0);
     // The tenths of n / 1024 or n / 1048576, a half rounded up: exact, as
-    // those quotients end within 20 binary places.
+    // those quotients end within 20 binary places. Below 2^31 bytes there
+    // are at most 20480 of them, so the text is "d.d" to "dddd.d", and the
+    // shortest takes one space in front.
     const int shift = rounded > 1000 ? 20 : 10;
     unit = rounded > 1000 ? 'M' : 'K';
-    const std::uint64_t tenths =
-        (10 * bytes + (std::uint64_t{1} << (shift - 1))) >> shift;
-    char digits[24];
-    const std::size_t count = FixedDigits(tenths, 1, digits);
-    for (std::size_t pad = count; pad < 4; ++pad) out[length++] = ' ';
-    std::memcpy(out + length, digits, count);
-    length += count;
+    const auto tenths = static_cast<std::uint32_t>(
+        (10 * bytes + (std::uint64_t{1} << (shift - 1))) >> shift);
+    const std::uint32_t whole = tenths / 10;
+    if (whole < 10) {
+      out[length++] = ' ';
+      out[length++] = static_cast<char>('0' + whole);
+    } else {
+      length += UnsignedDigits(whole, out + length);
+    }
+    out[length++] = '.';
+    out[length++] = static_cast<char>('0' + tenths % 10);
   }
   if (with_unit) out[length++] = unit;
   return length;

@@ -49,24 +49,20 @@ TableFrame BuildTableFrame(std::initializer_list<std::string_view> captions) {
 
 namespace {
 
-ShortText DeriveFromBorder(const ShortText& top_border, std::string_view left,
-                           std::string_view line, std::string_view tee,
-                           std::string_view right) {
+// The frame's characters are one CP866 byte each: a byte for a byte.
+ShortText DeriveFromBorder(const ShortText& top_border, char left, char line,
+                           char tee, char right) {
   ShortText derived;
-  for (std::size_t i = 0; i < top_border.size(); ++i) {
-    char c = top_border[i];
-    if (c == kBorderDouble[0]) {
-      derived.Append(line);
-    } else if (c == kBorderTopTee[0]) {
-      derived.Append(tee);
-    } else {
-      derived.Append(c);
-    }
+  const std::size_t size = top_border.size();
+  char* out = derived.data_for_writing();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = top_border[i];
+    out[i] = c == kBorderDouble[0] ? line : c == kBorderTopTee[0] ? tee : c;
   }
-  if (!derived.empty()) {
-    ShortText first(left);
-    derived = first.Append(derived.view().substr(1));
-    derived.ReplaceLast(right);
+  derived.set_size(size);
+  if (size > 0) {
+    out[0] = left;
+    out[size - 1] = right;
   }
   return derived;
 }
@@ -74,13 +70,13 @@ ShortText DeriveFromBorder(const ShortText& top_border, std::string_view left,
 }  // namespace
 
 ShortText SeparatorFromBorder(const ShortText& top_border) {
-  return DeriveFromBorder(top_border, kSeparatorLeft, kSeparatorLine,
-                          kSeparatorCross, kSeparatorRight);
+  return DeriveFromBorder(top_border, kSeparatorLeft[0], kSeparatorLine[0],
+                          kSeparatorCross[0], kSeparatorRight[0]);
 }
 
 ShortText ClosingFromBorder(const ShortText& top_border) {
-  return DeriveFromBorder(top_border, kBorderBottomLeft, kBorderDouble,
-                          kBorderBottomTee, kBorderBottomRight);
+  return DeriveFromBorder(top_border, kBorderBottomLeft[0], kBorderDouble[0],
+                          kBorderBottomTee[0], kBorderBottomRight[0]);
 }
 
 void WriteTableHead(TextFile& report, const TableFrame& frame) {

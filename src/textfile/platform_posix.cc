@@ -59,8 +59,11 @@ IoResult OpenLocked(const ShortText& path, int flags, short lock_type,
     fd = ::open(c_path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return PosixError(errno);
+  // A directory opens for reading only (for writing the open itself
+  // fails): it is no file to read.
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &info) == 0 &&
+      S_ISDIR(info.st_mode)) {
     ::close(fd);
     return PosixError(EISDIR);
   }

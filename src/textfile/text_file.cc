@@ -36,11 +36,7 @@ bool TextFile::Open(Mode mode, const ShortText& path,
                         const ShortText&, platform::NativeFile*)) {
   (void)Close();
   pending_error = 0;
-  if (buffer_ == nullptr) {
-    buffer_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
-    cr_bits_ =
-        std::make_unique_for_overwrite<std::uint64_t[]>(kBlockSize / 64 + 1);
-  }
+  if (buffer_ == nullptr) Resize(kFirstBlockSize);
   platform_ = platform::CurrentPlatform();
   platform::NativeFile file = platform::kNoFile;
   platform::IoResult result = (platform_->*open)(path, &file);
@@ -53,6 +49,7 @@ bool TextFile::Open(Mode mode, const ShortText& path,
   mode_ = mode;
   path_ = path;
   read_pos_ = read_size_ = write_size_ = 0;
+  read_filled_ = false;
   end_of_data_ = false;
   old_size_ = 0;
   cut_at_ = -1;
@@ -93,8 +90,9 @@ bool TextFile::CreateForWriting(const ShortText& path) {
 
 // Reads the last 128 bytes (the whole file when it is shorter) and looks
 // for a 0x1A among them. The cut itself waits for the first write (Flush),
-// so that a call which writes nothing leaves the file untouched. False,
-// with the code recorded, when the tail cannot be read.
+// so that a call which writes nothing leaves the file untouched. The file
+// position is left at the old end. False, with the code recorded, when the
+// tail cannot be read.
 bool TextFile::ReadTail() {
   platform::IoResult result = platform_->FileSize(file_, &old_size_);
   if (!result.ok()) {
@@ -104,7 +102,8 @@ bool TextFile::ReadTail() {
   tail_start_ = old_size_ > kCutWindow ? old_size_ - kCutWindow : 0;
   const auto want = static_cast<std::size_t>(old_size_ - tail_start_);
   tail_size_ = 0;
-  result = platform_->Seek(file_, tail_start_);
+  // (An empty file is read from where it opened: no move is needed.)
+  if (want > 0) result = platform_->Seek(file_, tail_start_);
   while (result.ok() && tail_size_ < want) {
     std::size_t got = 0;
     result =
@@ -170,10 +169,13 @@ void TextFile::Abandon() {
 // seen. A failed read records its code and ends the data.
 bool TextFile::Refill() {
   if (end_of_data_ || mode_ != Mode::kReading) return false;
+  // The block is all read here: a larger one loses nothing.
+  if (read_filled_ && capacity_ < kBlockSize) Resize(2 * capacity_);
   std::size_t got = 0;
   const platform::IoResult result =
-      platform_->Read(file_, buffer_.get(), kBlockSize, &got);
+      platform_->Read(file_, buffer_.get(), capacity_, &got);
   if (!result.ok()) Record(result);
+  read_filled_ = got == capacity_;
   read_pos_ = 0;
   if (got == 0) end_of_data_ = true;
   if (const void* mark = std::memchr(buffer_.get(), kEndOfData, got)) {
@@ -216,7 +218,16 @@ void TextFile::FindCrs() {
     if (block[i] == '\r') bits |= std::uint64_t{1} << (i % 64);
   }
   cr_bits_[whole_words] = bits;
-  if (whole_words + 1 <= kBlockSize / 64) cr_bits_[whole_words + 1] = 0;
+  cr_bits_[whole_words + 1] = 0;
+}
+
+void TextFile::Resize(std::size_t capacity) {
+  auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (write_size_ > 0) std::memcpy(bigger.get(), buffer_.get(), write_size_);
+  buffer_ = std::move(bigger);
+  // A word for each 64 bytes, one for a last part word, one of 0 behind.
+  cr_bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(capacity / 64 + 2);
+  capacity_ = capacity;
 }
 
 int TextFile::Peek() {
@@ -316,9 +327,15 @@ void TextFile::SkipLineEnd() {
 void TextFile::WriteTextAcrossBlocks(std::string_view text) {
   if (mode_ != Mode::kWriting || output_failed_) return;
   while (!text.empty()) {
-    if (write_size_ == kBlockSize) Flush();
+    if (write_size_ == capacity_) {
+      if (capacity_ < kBlockSize) {
+        Resize(2 * capacity_);
+      } else {
+        Flush();
+      }
+    }
     if (output_failed_) return;
-    std::size_t n = kBlockSize - write_size_;
+    std::size_t n = capacity_ - write_size_;
     if (n > text.size()) n = text.size();
     std::memcpy(buffer_.get() + write_size_, text.data(), n);
     write_size_ += n;
@@ -330,17 +347,15 @@ void TextFile::Flush() {
   if (output_failed_) write_size_ = 0;
   if (write_size_ == 0) return;
   if (!position_ready_) {
-    // First bytes of this opening: apply a pending 0x1A cut, then go to
-    // the end. Nobody else writes the file while it is open here, so its
-    // end is where the opening found it.
+    // First bytes of this opening: apply a pending 0x1A cut and go there.
+    // Without a cut they go to the old end, where reading the tail left
+    // the position: nobody else writes the file while it is open here.
     touched_ = true;
-    std::int64_t end = old_size_;
     platform::IoResult result;
     if (cut_at_ >= 0) {
-      end = cut_at_;
-      result = platform_->Truncate(file_, end);
+      result = platform_->Truncate(file_, cut_at_);
+      if (result.ok()) result = platform_->Seek(file_, cut_at_);
     }
-    if (result.ok()) result = platform_->Seek(file_, end);
     if (!result.ok()) {
       FailOutput(result);
       return;

@@ -170,7 +170,7 @@ class TextFile {
   void WriteText(std::string_view text) {
     // Most texts fit the block as it is: one copy.
     if (mode_ == Mode::kWriting && !output_failed_ &&
-        text.size() <= kBlockSize - write_size_) {
+        text.size() <= capacity_ - write_size_) {
       std::memcpy(buffer_.get() + write_size_, text.data(), text.size());
       write_size_ += text.size();
       return;
@@ -192,8 +192,12 @@ class TextFile {
   void Abandon();
 
  public:
-  // Bytes a file is read and written in: one system call each.
+  // Bytes a file is read and written in at most: one system call each.
   static constexpr std::size_t kBlockSize = 65536;
+  // The block a file starts with. It doubles, up to kBlockSize, when a read
+  // fills it or a write finds it full: a call on a small file asks for
+  // little memory, a call on a large one soon reads and writes whole blocks.
+  static constexpr std::size_t kFirstBlockSize = 4096;
 
  private:
   static constexpr std::int64_t kCutWindow = 128;
@@ -234,6 +238,8 @@ class TextFile {
   void Flush();
   // Sets cr_bits_ for buffer_[0, read_size_).
   void FindCrs();
+  // Makes the block `capacity` bytes, keeping the output waiting in it.
+  void Resize(std::size_t capacity);
   // WriteText when the text does not fit the block as it is.
   void WriteTextAcrossBlocks(std::string_view text);
   // Records `result`'s code and stops all further output.
@@ -251,6 +257,7 @@ class TextFile {
   // Reading state.
   std::size_t read_pos_ = 0;   // next byte of buffer_
   std::size_t read_size_ = 0;  // bytes held in buffer_
+  bool read_filled_ = false;   // the last read filled the whole block
   bool end_of_data_ = false;   // end of file, a 0x1A, or a failed read
 
   platform::IoStatus open_status_ = platform::IoStatus::kOk;
@@ -268,9 +275,10 @@ class TextFile {
   bool output_failed_ = false;   // nothing more is written; undo at close
 
   char tail_[kCutWindow];  // the last bytes at the opening
-  // One block of reading or writing, made at the first opening: it lives
-  // on the heap, not on the caller's stack.
+  // One block of reading or writing, capacity_ bytes, made at the first
+  // opening: it lives on the heap, not on the caller's stack.
   std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   // One bit a byte of the block read last, set where the byte is a CR,
   // and a word of 0 behind them: made at every refill, read by FieldCursor.
   std::unique_ptr<std::uint64_t[]> cr_bits_;

@@ -255,7 +255,7 @@ TEST_F(TextFileTest, FailedReadEndsTheDataAndIsRecorded) {
     EXPECT_NE(TakePendingError(), 0) << failing_read;
     // Whole lines of the first block, and the part line at its end.
     const int first_block_lines =
-        static_cast<int>(TextFile::kBlockSize / 102 + 1);
+        static_cast<int>(TextFile::kFirstBlockSize / 102 + 1);
     EXPECT_EQ(lines, failing_read == 1 ? 0 : first_block_lines) << failing_read;
     EXPECT_TRUE(file_.Close());
   }

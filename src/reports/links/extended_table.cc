@@ -99,9 +99,10 @@ std::int32_t MakeExtendedTable(const ReportRequest& request,
   LinkRecord record;  // one record at a time, filled in place
   while (!files.work().AtEndOfData()) {
     ReadLinkRecord(files.work(), &record);
-    const ShortText row = shown.Row([&](const Column& column, ShortText* text) {
-      text->Append(Cell(column, record).view());
-    });
+    const ShortText row =
+        shown.Row([&](const Column& column, TextBuilder* text) {
+          text->Append(Cell(column, record).view());
+        });
     WriteCentred(files.report(), row.view());
   }
   WriteCentred(files.report(), frame.closing_row.view());

@@ -48,14 +48,14 @@ constexpr std::size_t kMailerWidth = 18;
 // --- Cells -------------------------------------------------------------------
 
 // The text cut to `width` or followed by spaces up to it.
-void AppendFitted(std::string_view text, std::size_t width, ShortText* row) {
+void AppendFitted(std::string_view text, std::size_t width, TextBuilder* row) {
   const std::size_t kept = text.size() < width ? text.size() : width;
   row->Append(text.substr(0, kept)).AppendRepeated(' ', width - kept);
 }
 
 // Appends a cell: the cells of the columns, as the table's layout says.
 void AppendCell(const Column& column, const LinkRecord& record,
-                std::int32_t total_minutes, ShortText* row) {
+                std::int32_t total_minutes, TextBuilder* row) {
   char scratch[48];
   switch (column.shown_by) {
     case KAVMIR_LINK_ADDRESS:
@@ -153,9 +153,10 @@ std::int32_t MakeLinkTable(const ReportRequest& request,
   LinkRecord record;  // one record at a time, filled in place
   while (!files.work().AtEndOfData()) {
     ReadLinkRecord(files.work(), &record);
-    const ShortText row = shown.Row([&](const Column& column, ShortText* text) {
-      AppendCell(column, record, total_minutes, text);
-    });
+    const ShortText row =
+        shown.Row([&](const Column& column, TextBuilder* text) {
+          AppendCell(column, record, total_minutes, text);
+        });
     WriteCentred(files.report(), row.view());
   }
   WriteCentred(files.report(), frame.closing_row.view());

@@ -165,7 +165,7 @@ class DatesCells {
 ShortText BuildLineRow(const ShownColumns<Column>& columns,
                        const std::uint8_t* record, std::int64_t number,
                        DatesCells& dates) {
-  return columns.Row([&](const Column& column, ShortText* row) {
+  return columns.Row([&](const Column& column, TextBuilder* row) {
     switch (column.cell) {
       case LineCell::kNumber:
         row->Append(NumberCell(number).view());

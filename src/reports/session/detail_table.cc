@@ -246,7 +246,7 @@ std::string_view CellText(Cell cell, const SessionRecord& session,
 
 // Appends a cell fitted into its column. A text longer than the column is
 // never cut: it widens its row.
-void AppendCell(const Column& column, std::string_view text, ShortText* row) {
+void AppendCell(const Column& column, std::string_view text, TextBuilder* row) {
   const std::size_t width = column.caption.size();
   const std::size_t fill = text.size() < width ? width - text.size() : 0;
   switch (column.fill) {
@@ -278,7 +278,7 @@ DetailColumns ColumnsShown(const VariantLayout& layout,
 // text is.
 ShortText SessionRow(const DetailColumns& shown, const SessionRecord& session,
                      const VariantLayout& layout) {
-  return shown.Row([&](const Column& column, ShortText* row) {
+  return shown.Row([&](const Column& column, TextBuilder* row) {
     char scratch[32];
     AppendCell(column, CellText(column.cell, session, layout, scratch), row);
   });
