@@ -275,6 +275,7 @@ Row Measure(const Export& e, const std::string& folder, std::int64_t records,
   row.work_bytes = e.passes == 0 ? 0 : fs::file_size(work);
   for (int r = 0; r < repeat; ++r) {
     std::ofstream(report, std::ios::trunc).close();
+    std::ofstream(floor_out, std::ios::trunc).close();
     const Clock::time_point start = Clock::now();
     row.result = e.run(request, records);
     row.call_s = std::min(row.call_s, Seconds(Clock::now() - start));
@@ -291,7 +292,8 @@ Row Measure(const Export& e, const std::string& folder, std::int64_t records,
 }
 
 // A call on a one-record work file against opening, reading and closing it
-// plus opening, appending to and closing the report; times per call.
+// (as many times as the call reads it) plus opening, appending to and
+// closing the report; times per call.
 Row MeasureOne(const Export& e, const std::string& folder, int iterations) {
   const std::string work =
       e.passes == 0 ? folder + "/none.txt" : WorkFile(folder, e.kind, 1);
@@ -308,7 +310,7 @@ Row MeasureOne(const Export& e, const std::string& folder, int iterations) {
   static std::array<char, kFloorBlock> block{};
   start = Clock::now();
   for (int i = 0; i < iterations; ++i) {
-    if (e.passes > 0) (void)ReadWhole(work);
+    for (int pass = 0; pass < e.passes; ++pass) (void)ReadWhole(work);
     const int fd = ::open(report.c_str(), O_WRONLY | O_APPEND);
     if (fd >= 0) {
       (void)!::write(fd, block.data(), static_cast<std::size_t>(bytes));
