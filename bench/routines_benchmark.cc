@@ -103,9 +103,9 @@ void BM_ByteCountText(benchmark::State& state) {
 BENCHMARK(BM_ByteCountText);
 
 void BM_TextToInteger(benchmark::State& state) {
-  const std::vector<std::string> texts = {"0",      "8192",   "33600",
-                                          "123456", "-42",    "2147483647",
-                                          "$1F",    "12x4",   "  77"};
+  const std::vector<std::string> texts = {"0",      "8192", "33600",
+                                          "123456", "-42",  "2147483647",
+                                          "$1F",    "12x4", "  77"};
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(kavmir::TextToInteger(texts[i++ % texts.size()]));
@@ -183,10 +183,9 @@ BENCHMARK(BM_ClockText);
 
 // A realistic work file of 20,000 records, made once.
 std::string WorkFile(WorkKind kind) {
-  const fs::path path =
-      fs::temp_directory_path() /
-      ("kavmir-routines-" + std::string(kavmir_test::WorkKindName(kind)) +
-       ".txt");
+  const fs::path path = fs::temp_directory_path() /
+                        ("kavmir-routines-" +
+                         std::string(kavmir_test::WorkKindName(kind)) + ".txt");
   if (!fs::exists(path)) {
     kavmir_test::WorkFileWriter writer(path.string() + ".part", kind, 7);
     if (!writer.Write(20000) || !writer.Close()) return {};
@@ -213,9 +212,8 @@ void ReadWholeFile(benchmark::State& state, WorkKind kind, ReadOne read_one) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(fs::file_size(path)));
-  state.counters["records"] =
-      benchmark::Counter(static_cast<double>(records),
-                         benchmark::Counter::kIsRate);
+  state.counters["records"] = benchmark::Counter(static_cast<double>(records),
+                                                 benchmark::Counter::kIsRate);
 }
 
 void BM_ReadSessionRecord(benchmark::State& state) {

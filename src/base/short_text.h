@@ -202,6 +202,12 @@ class TextBuilder {
     at_ += n;
     return *this;
   }
+  // `text` cut to `width`, or followed by spaces up to it (a cell of a
+  // fixed width).
+  TextBuilder& AppendFitted(std::string_view text, std::size_t width) {
+    const std::size_t kept = text.size() < width ? text.size() : width;
+    return Append(text.substr(0, kept)).AppendRepeated(' ', width - kept);
+  }
   // Overwrites the last byte; nothing when empty.
   void ReplaceLast(std::string_view byte1) {
     if (at_ > begin_ && !byte1.empty()) at_[-1] = byte1[0];

@@ -108,10 +108,10 @@ TEST(RoundingEquivalence, AgreesWithTheCLibrary) {
   auto check = [&](double x) {
     if (budget.Spent() || std::isnan(x)) return;
     const double nearest = std::nearbyint(x);
-    const std::int32_t want =
-        nearest >= 2147483647.0    ? kMax
-        : nearest <= -2147483648.0 ? kMin
-                                   : static_cast<std::int32_t>(nearest);
+    const std::int32_t want = nearest >= 2147483647.0 ? kMax
+                              : nearest <= -2147483648.0
+                                  ? kMin
+                                  : static_cast<std::int32_t>(nearest);
     if (RoundHalfEven(x) != want) {
       budget.Fail();
       ADD_FAILURE() << std::hexfloat << x << ": want " << want;
@@ -120,9 +120,9 @@ TEST(RoundingEquivalence, AgreesWithTheCLibrary) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 200000; ++i) {
     // Values a step either side of the halves, and any bit pattern.
-    const double half = static_cast<double>(
-                            static_cast<std::int64_t>(random() % 8000000000ull) -
-                            4000000000ll) +
+    const double half = static_cast<double>(static_cast<std::int64_t>(
+                                                random() % 8000000000ull) -
+                                            4000000000ll) +
                         0.5;
     check(half);
     check(std::nextafter(half, 0.0));
@@ -187,8 +187,8 @@ TEST(ClockEquivalence, SplitClockAgreesWithSplittingAtTheColon) {
   static constexpr char kAlphabet[] = "0123456789:- /";
   constexpr int kLetters = sizeof kAlphabet - 1;
   char text[5];
-  for (int code = 0; code < kLetters * kLetters * kLetters * kLetters * kLetters;
-       ++code) {
+  for (int code = 0;
+       code < kLetters * kLetters * kLetters * kLetters * kLetters; ++code) {
     int rest = code;
     for (char& c : text) {
       c = kAlphabet[rest % kLetters];
@@ -206,7 +206,7 @@ TEST(ClockEquivalence, SplitClockAgreesWithSplittingAtTheColon) {
 TEST(ClockEquivalence, JoiningAndSplittingInvertEachOther) {
   FailureBudget budget;
   std::mt19937_64 random(13);
-  const std::int32_t edges[] = {kMin, kMin + 1, -100, -61, -60, -59, -1, 0,
+  const std::int32_t edges[] = {kMin, kMin + 1, -100, -61, -60, -59, -1,  0,
                                 1,    9,        10,   59,  60,  99,  100, kMax};
   std::vector<ClockParts> pairs;
   for (std::int32_t hours : edges) {
@@ -248,17 +248,17 @@ TEST(ClockEquivalence, SumsInPartsAgreeWithSumsCarriedInText) {
       // The plain way: the duration as text, then each sum as text.
       const ShortText duration_text = JoinClock(
           ClockPartsDifference(SplitClockText(start), SplitClockText(end)));
-      durations_text = JoinClock(PartsOfMinutes(
-          WrapAdd(ReferenceMinutes(durations_text.view()),
-                  ReferenceMinutes(duration_text.view()))));
+      durations_text = JoinClock(
+          PartsOfMinutes(WrapAdd(ReferenceMinutes(durations_text.view()),
+                                 ReferenceMinutes(duration_text.view()))));
       clock_sum_text =
           JoinClock(AddClockParts(SplitClockText(clock_sum_text.view()),
                                   SplitClockText(duration_text.view())));
       // The summary's way: parts all along.
       const ClockParts duration =
           ClockPartsDifference(SplitClock(start), SplitClock(end));
-      durations = PartsOfMinutes(
-          WrapAdd(MinutesOf(durations), MinutesOf(duration)));
+      durations =
+          PartsOfMinutes(WrapAdd(MinutesOf(durations), MinutesOf(duration)));
       clock_sum = AddClockParts(clock_sum, duration);
       if (JoinClock(durations).view() != durations_text.view() ||
           JoinClock(clock_sum).view() != clock_sum_text.view()) {
@@ -285,7 +285,7 @@ const std::vector<std::vector<Field>>& Layouts() {
        kInteger, kInteger, kText, kText},
       {kInteger, kText, kText, kText, kText, kText, kInteger, kInteger,
        kInteger, kInteger, kInteger, kInteger, kText},
-      {kText,    kInteger, kInteger, kInteger, kInteger, kInteger, kInteger,
+      {kText, kInteger, kInteger, kInteger, kInteger, kInteger, kInteger,
        kInteger, kInteger, kInteger, kInteger, kInteger, kInteger, kInteger,
        kInteger, kInteger, kInteger},
   };
@@ -397,7 +397,8 @@ std::string FieldLine(Field field, std::mt19937_64& random) {
   const auto pick = random() % 100;
   if (field == Field::kInteger) {
     if (pick < 70) {
-      line = std::to_string(static_cast<std::int32_t>(random() >> (random() % 64)));
+      line = std::to_string(
+          static_cast<std::int32_t>(random() >> (random() % 64)));
     } else if (pick < 75) {
       line = "  " + std::to_string(random() % 1000) + " ";  // blanks around
     } else if (pick < 80) {
@@ -414,7 +415,8 @@ std::string FieldLine(Field field, std::mt19937_64& random) {
   } else {
     const std::size_t size = pick < 90 ? Below(random, 40) : Below(random, 400);
     for (std::size_t i = 0; i < size; ++i) {
-      line += static_cast<char>(pick < 80 ? 'a' + random() % 26 : random() & 0xFF);
+      line +=
+          static_cast<char>(pick < 80 ? 'a' + random() % 26 : random() & 0xFF);
     }
     // A text of any bytes may hold CRs and LFs of its own; a 0x1A, which
     // ends the data, is put in a few files on purpose instead.

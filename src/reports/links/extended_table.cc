@@ -36,46 +36,42 @@ constexpr std::size_t kStationWidth = 22;
 
 // --- Cells -------------------------------------------------------------------
 
-ShortText Fitted(ShortText text, std::size_t width) {
-  text.FitRight(width);
-  return text;
-}
-
-// A space, then the address cut or padded to 15.
-ShortText AddressCell(const ShortText& address) {
-  ShortText cell(" ");
-  cell.Append(Fitted(address, kAddressWidth).view());
-  return cell;
-}
-
 // The second address of a space-separated address list: everything up to
 // and including the first space is dropped (when there is one), then
 // everything from the next space on. "A B C" gives "B", "A" gives "A",
 // " A B" gives "A", "A " gives "".
-ShortText SecondAka(const ShortText& akas) {
-  std::string_view rest = akas.view();
+std::string_view SecondAka(std::string_view akas) {
+  std::string_view rest = akas;
   if (std::size_t space = rest.find(' '); space != std::string_view::npos) {
     rest.remove_prefix(space + 1);
   }
   if (std::size_t space = rest.find(' '); space != std::string_view::npos) {
     rest = rest.substr(0, space);
   }
-  return ShortText(rest);
+  return rest;
 }
 
-ShortText Cell(const Column& column, const LinkRecord& record) {
-  if (!column.shown_by) return AddressCell(record.address);
+// Appends the cell of `column`: a space, then the address cut or padded to
+// 15; the other texts cut or padded to their columns.
+void AppendCell(const Column& column, const LinkRecord& record,
+                TextBuilder* row) {
+  if (!column.shown_by) {
+    row->Append(' ').AppendFitted(record.address.view(), kAddressWidth);
+    return;
+  }
   switch (*column.shown_by) {
     case KAVMIR_EXTENDED_SYSOP:
-      return Fitted(record.sysop, kSysopWidth);
+      row->AppendFitted(record.sysop.view(), kSysopWidth);
+      return;
     case KAVMIR_EXTENDED_SECOND_AKA:
-      return Fitted(SecondAka(record.akas), kSecondAkaWidth);
+      row->AppendFitted(SecondAka(record.akas.view()), kSecondAkaWidth);
+      return;
     case KAVMIR_EXTENDED_STATION:
-      return Fitted(record.station, kStationWidth);
+      row->AppendFitted(record.station.view(), kStationWidth);
+      return;
     case KAVMIR_EXTENDED_SWITCH_COUNT:
-      break;
+      return;
   }
-  return ShortText();
 }
 
 }  // namespace
@@ -101,7 +97,7 @@ std::int32_t MakeExtendedTable(const ReportRequest& request,
     ReadLinkRecord(files.work(), &record);
     const ShortText row =
         shown.Row([&](const Column& column, TextBuilder* text) {
-          text->Append(Cell(column, record).view());
+          AppendCell(column, record, text);
         });
     WriteCentred(files.report(), row.view());
   }

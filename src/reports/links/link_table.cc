@@ -47,12 +47,6 @@ constexpr std::size_t kMailerWidth = 18;
 
 // --- Cells -------------------------------------------------------------------
 
-// The text cut to `width` or followed by spaces up to it.
-void AppendFitted(std::string_view text, std::size_t width, TextBuilder* row) {
-  const std::size_t kept = text.size() < width ? text.size() : width;
-  row->Append(text.substr(0, kept)).AppendRepeated(' ', width - kept);
-}
-
 // Appends a cell: the cells of the columns, as the table's layout says.
 void AppendCell(const Column& column, const LinkRecord& record,
                 std::int32_t total_minutes, TextBuilder* row) {
@@ -61,7 +55,7 @@ void AppendCell(const Column& column, const LinkRecord& record,
     case KAVMIR_LINK_ADDRESS:
       // A space, then the address cut or padded to 16.
       row->Append(' ');
-      AppendFitted(record.address.view(), kAddressWidth, row);
+      row->AppendFitted(record.address.view(), kAddressWidth);
       return;
     case KAVMIR_LINK_SESSIONS: {
       // The count right-aligned in 3; a wider text (1000 and up, -100 and
@@ -112,7 +106,7 @@ void AppendCell(const Column& column, const LinkRecord& record,
     }
     case KAVMIR_LINK_MAILER:
       // The mailer name cut or padded to 18.
-      AppendFitted(record.mailer.view(), kMailerWidth, row);
+      row->AppendFitted(record.mailer.view(), kMailerWidth);
       return;
     case KAVMIR_LINK_SWITCH_COUNT:
       return;

@@ -66,6 +66,16 @@ StampTime StampTimeOf(const ShortText& stamp) {
   const std::string_view text = stamp.view();
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return {};
+  if (colon >= 2 && colon + 3 <= text.size()) {
+    // Nearly every stamp has two digits either side of its colon.
+    const auto h0 = static_cast<unsigned char>(text[colon - 2] - '0');
+    const auto h1 = static_cast<unsigned char>(text[colon - 1] - '0');
+    const auto m0 = static_cast<unsigned char>(text[colon + 1] - '0');
+    const auto m1 = static_cast<unsigned char>(text[colon + 2] - '0');
+    if (h0 < 10 && h1 < 10 && m0 < 10 && m1 < 10) {
+      return {h0 * 10 + h1, m0 * 10 + m1};
+    }
+  }
   const std::size_t hour_start = colon >= 2 ? colon - 2 : 0;
   StampTime time;
   time.hour = TextToInteger(text.substr(hour_start, colon - hour_start)).value;
