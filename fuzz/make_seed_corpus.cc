@@ -33,7 +33,9 @@ namespace fs = std::filesystem;
 using kavmir_fuzz::CallFiles;
 using kavmir_fuzz::FileState;
 using kavmir_fuzz::SeedWriter;
+using kavmir_test::BbsCallSession;
 using kavmir_test::Link;
+using kavmir_test::OrdinarySession;
 using kavmir_test::Session;
 using kavmir_test::SessionFile;
 using kavmir_test::SessionWorkFile;
@@ -119,31 +121,6 @@ CallFiles Files(std::string work, std::size_t seed_number,
 
 // --- Session work files ------------------------------------------------------
 
-// The detail table tests' ordinary session: incoming, aborted.
-Session Ordinary() {
-  Session s;
-  s.flags = "272";
-  s.line_number = "2";
-  s.sent = "1001";
-  s.received = "999";
-  s.cps = "1234";
-  return s;
-}
-
-// An incoming BBS call.
-Session BbsCall() {
-  Session s;
-  s.flags = "4352";
-  s.line_number = "3";
-  s.address = "2:5020/9";
-  s.speed = "14400";
-  s.sent = "100";
-  s.received = "200";
-  s.start = Stamp("10:00:00");
-  s.end = Stamp("10:30:00");
-  return s;
-}
-
 struct WorkFile {
   std::string what;
   std::string bytes;
@@ -155,45 +132,47 @@ std::vector<WorkFile> SessionCases(SessionFile kind) {
   std::vector<Session> flags;
   for (const char* value :
        {"0", "8192", "16", "131072", "4368", "135440", "0x2100", "$20010"}) {
-    Session s = Ordinary();
+    Session s = OrdinarySession();
     s.flags = value;
     flags.push_back(s);
   }
-  Session malformed = Ordinary();
+  Session malformed = OrdinarySession();
   malformed.sent = "12x";
   malformed.received = "-";
   malformed.cps = "99999999999";
-  Session extremes = Ordinary();
+  Session extremes = OrdinarySession();
   extremes.sent = "2147483647";
   extremes.received = "2147483647";
   extremes.cps = "-2147483648";
   extremes.speed = "4294967296";
-  Session overlong = Ordinary();
+  Session overlong = OrdinarySession();
   overlong.address = std::string(300, 'a');
-  Session midnight = Ordinary();
+  Session midnight = OrdinarySession();
   midnight.start = Stamp("23:50:00");
   midnight.end = Stamp("00:10:00");
-  Session short_stamps = Ordinary();
+  Session short_stamps = OrdinarySession();
   short_stamps.start =
       "123456789012"
       "09:0";
   short_stamps.end = "1234567890";
-  Session colons = Ordinary();
+  Session colons = OrdinarySession();
   colons.start = "1:2:3:4:5:6:7:8";
   colons.end = "::::::::::::::::::";
 
-  const std::string two = SessionWorkFile({Ordinary(), BbsCall()}, kind);
+  const std::string two =
+      SessionWorkFile({OrdinarySession(), BbsCallSession()}, kind);
   return {
       {"ordinary-and-bbs", two},
       {"every-flag", SessionWorkFile(flags, kind)},
-      {"malformed", SessionWorkFile({malformed, Ordinary()}, kind)},
+      {"malformed", SessionWorkFile({malformed, OrdinarySession()}, kind)},
       {"extremes", SessionWorkFile({extremes, extremes}, kind)},
       {"overlong-line", SessionWorkFile({overlong}, kind)},
       {"midnight", SessionWorkFile({midnight, short_stamps, colons}, kind)},
       {"empty", ""},
       {"only-blanks", "\r\n  \r\n\t\r\n\r\n"},
       {"end-mark-inside", two.substr(0, two.size() / 2) + "\x1A" + two},
-      {"lf-only", SessionWorkFile({Ordinary(), Ordinary()}, kind, "\n")},
+      {"lf-only",
+       SessionWorkFile({OrdinarySession(), OrdinarySession()}, kind, "\n")},
       {"cut-short", two.substr(0, two.size() - 40)},
   };
 }
@@ -233,8 +212,8 @@ void DetailSeeds(const fs::path& examples, const fs::path& out) {
   }
   // Switches: status and BBS rows alone, every column but the BBS rows,
   // none at all, and on-bytes other than 1.
-  const std::string two =
-      SessionWorkFile({Ordinary(), BbsCall()}, SessionFile::kPlain);
+  const std::string two = SessionWorkFile({OrdinarySession(), BbsCallSession()},
+                                          SessionFile::kPlain);
   add("status-and-bbs", 0, 0, {9, 10}, Files(two, 0));
   add("no-bbs-rows", 0, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, Files(two, 1));
   add("all-off", 0, 0, {}, Files(two, 2));
@@ -309,8 +288,8 @@ void SummarySeeds(const fs::path& examples, const fs::path& out) {
     add(work.what, static_cast<std::uint8_t>(i % 2), kinds[i % 3], all, start,
         end, "33600", Files(work.bytes, i));
   }
-  const std::string two =
-      SessionWorkFile({Ordinary(), BbsCall()}, SessionFile::kPlain);
+  const std::string two = SessionWorkFile({OrdinarySession(), BbsCallSession()},
+                                          SessionFile::kPlain);
   // Period and speed texts: hours that do not convert, equal hours, length
   // bytes above the field's two characters, speeds of every kind.
   add("hours-not-numbers", 0, 0, all, HourField("x"), HourField("-"), "9600",

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fake_platform.h"
 #include "kavmir/kavmir.h"
@@ -23,34 +24,33 @@ const std::string kWork =
     kavmir_test::CrLf({"256", "2:5020/1", "", "", "", "", "33600", "1", "2",
                        "3", "13.12.2026  10:00", "13.12.2026  10:05"});
 
-int32_t CallTable(const char* name, const ReportRequest& request) {
-  std::array<uint8_t, 512> switches{};
-  switches.fill(1);
+// Calls the table export `name` with every switch on (a switch record of
+// `switches`, which may be NULL to stand for a host's missing record).
+int32_t CallTable(const char* name, const ReportRequest* request,
+                  uint8_t* switches) {
   const BusyPeriod period = {10, 2};
   LineRecord line{};
   const int32_t one = 1;
   const std::string table = name;
-  if (table == "MakeDetailTable")
-    return MakeDetailTable(&request, switches.data());
-  if (table == "MakeDetailTableM")
-    return MakeDetailTableM(&request, switches.data());
-  if (table == "MakeDetailTableI")
-    return MakeDetailTableI(&request, switches.data());
-  if (table == "MakeLinkTable") return MakeLinkTable(&request, switches.data());
-  if (table == "MakeTransferTable")
-    return MakeTransferTable(&request, switches.data());
-  if (table == "MakeExtendedTable")
-    return MakeExtendedTable(&request, switches.data());
-  if (table == "MakeLinkHistogram")
-    return MakeLinkHistogram(&request, switches.data());
-  if (table == "MakeSummaryTable")
-    return MakeSummaryTable(&request, switches.data());
-  if (table == "MakeSummaryTableI")
-    return MakeSummaryTableI(&request, switches.data());
-  if (table == "MakeBusyHistogram") return MakeBusyHistogram(&request, &period);
-  if (table == "MakeLinesTable") return MakeLinesTable(&request, &line, &one);
+  if (table == "MakeDetailTable") return MakeDetailTable(request, switches);
+  if (table == "MakeDetailTableM") return MakeDetailTableM(request, switches);
+  if (table == "MakeDetailTableI") return MakeDetailTableI(request, switches);
+  if (table == "MakeLinkTable") return MakeLinkTable(request, switches);
+  if (table == "MakeTransferTable") return MakeTransferTable(request, switches);
+  if (table == "MakeExtendedTable") return MakeExtendedTable(request, switches);
+  if (table == "MakeLinkHistogram") return MakeLinkHistogram(request, switches);
+  if (table == "MakeSummaryTable") return MakeSummaryTable(request, switches);
+  if (table == "MakeSummaryTableI") return MakeSummaryTableI(request, switches);
+  if (table == "MakeBusyHistogram") return MakeBusyHistogram(request, &period);
+  if (table == "MakeLinesTable") return MakeLinesTable(request, &line, &one);
   ADD_FAILURE() << "no such table: " << table;
   return 0;
+}
+
+int32_t CallTable(const char* name, const ReportRequest& request) {
+  std::array<uint8_t, 512> switches{};
+  switches.fill(1);
+  return CallTable(name, &request, switches.data());
 }
 
 constexpr const char* kTables[] = {
@@ -105,40 +105,21 @@ TEST(ExportsTest, NullRecordsGive48AndTouchNoFile) {
   const ReportRequest request =
       kavmir_test::Request(dir, "work.txt", "report.txt");
   uint8_t switches[512] = {};
-  const BusyPeriod period = {10, 2};
   const LineRecord line{};
   const int32_t zero = 0;
   const int32_t one = 1;
   FakePlatform platform;
-  using TableFn = int32_t (*)(const ReportRequest*, uint8_t*);
-  const TableFn tables[] = {
-      [](const ReportRequest* r, uint8_t* s) { return MakeDetailTable(r, s); },
-      [](const ReportRequest* r, uint8_t* s) { return MakeDetailTableM(r, s); },
-      [](const ReportRequest* r, uint8_t* s) { return MakeDetailTableI(r, s); },
-      [](const ReportRequest* r, uint8_t* s) { return MakeLinkTable(r, s); },
-      [](const ReportRequest* r, uint8_t* s) {
-        return MakeTransferTable(r, s);
-      },
-      [](const ReportRequest* r, uint8_t* s) {
-        return MakeExtendedTable(r, s);
-      },
-      [](const ReportRequest* r, uint8_t* s) {
-        return MakeLinkHistogram(r, s);
-      },
-      [](const ReportRequest* r, uint8_t* s) { return MakeSummaryTable(r, s); },
-      [](const ReportRequest* r, uint8_t* s) {
-        return MakeSummaryTableI(r, s);
-      },
-  };
-  for (TableFn table : tables) {
-    EXPECT_EQ(table(nullptr, switches), KAVMIR_RESULT_REPORT_NOT_OPENED);
-    EXPECT_EQ(table(&request, nullptr), KAVMIR_RESULT_REPORT_NOT_OPENED);
+  for (const char* table : kTables) {
+    EXPECT_EQ(CallTable(table, nullptr, switches),
+              KAVMIR_RESULT_REPORT_NOT_OPENED)
+        << table;
+    const std::string_view name = table;
+    if (name == "MakeBusyHistogram" || name == "MakeLinesTable") continue;
+    EXPECT_EQ(CallTable(table, &request, nullptr),
+              KAVMIR_RESULT_REPORT_NOT_OPENED)
+        << table;
   }
-  EXPECT_EQ(MakeBusyHistogram(nullptr, &period),
-            KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_EQ(MakeBusyHistogram(&request, nullptr),
-            KAVMIR_RESULT_REPORT_NOT_OPENED);
-  EXPECT_EQ(MakeLinesTable(nullptr, &line, &one),
             KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_EQ(MakeLinesTable(&request, &line, nullptr),
             KAVMIR_RESULT_REPORT_NOT_OPENED);

@@ -23,8 +23,10 @@ namespace {
 
 using kavmir_test::Api;
 using kavmir_test::At;
+using kavmir_test::BbsCallSession;
 using kavmir_test::CrLf;
 using kavmir_test::Library;
+using kavmir_test::OrdinarySession;
 using kavmir_test::Outcome;
 using kavmir_test::Session;
 using kavmir_test::SessionFile;
@@ -38,32 +40,6 @@ std::string WorkOf(const std::vector<Session>& sessions, bool numbered,
   return SessionWorkFile(
       sessions, numbered ? SessionFile::kNumbered : SessionFile::kPlain,
       line_end);
-}
-
-// An ordinary session: incoming, aborted; 1001 bytes sent, 999 received.
-Session Ordinary() {
-  Session s;
-  s.flags = "272";  // 0x110
-  s.line_number = "2";
-  s.sent = "1001";
-  s.received = "999";
-  s.cps = "1234";
-  return s;
-}
-
-// An incoming BBS call; its address, counts and rate are never shown.
-Session BbsCall() {
-  Session s;
-  s.flags = "4352";  // 0x1100
-  s.line_number = "3";
-  s.address = "2:5020/9";
-  s.speed = "14400";
-  s.sent = "100";
-  s.received = "200";
-  s.cps = "0";
-  s.start = kavmir_test::Stamp("10:00:00");
-  s.end = kavmir_test::Stamp("10:30:00");
-  return s;
 }
 
 // --- Calls -------------------------------------------------------------------
@@ -190,7 +166,7 @@ TEST(DetailTableTest, AllColumnsOn) {
   // clang-format on
   for (const Case& c : cases) {
     const std::string work =
-        WorkOf({Ordinary(), BbsCall()}, c.variant.numbered);
+        WorkOf({OrdinarySession(), BbsCallSession()}, c.variant.numbered);
     for (bool bbs_rows : {true, false}) {
       Switches switches = AllOn();
       switches[10] = bbs_rows ? 1 : 0;
@@ -225,14 +201,14 @@ TEST(DetailTableTest, OnlyTheAddressColumn) {
             At(28, "║  2│2:5020/1          ║"),
             At(28, "╚═══╧══════════════════╝")}},
       },
-      {Ordinary(), BbsCall()}, On({0}), KAVMIR_LINE_KIND_TCPIP);
+      {OrdinarySession(), BbsCallSession()}, On({0}), KAVMIR_LINE_KIND_TCPIP);
 }
 
 // Every switch off: the single-line table has no column at all, the
 // numbered ones keep the line number. A number of four digits is written
 // whole and widens its row.
 TEST(DetailTableTest, EverySwitchOff) {
-  Session wide = Ordinary();
+  Session wide = OrdinarySession();
   wide.line_number = "1234";
   const std::array<Variant, 3> v = Variants();
   ExpectTables(
@@ -247,7 +223,8 @@ TEST(DetailTableTest, EverySwitchOff) {
            {At(38, "╔═══╗"), At(38, "║ # ║"), At(38, "╟───╢"), At(38, "║  2║"),
             At(37, "║1234║"), At(38, "╚═══╝")}},
       },
-      {Ordinary(), BbsCall(), wide}, On({}), KAVMIR_LINE_KIND_TCPIP);
+      {OrdinarySession(), BbsCallSession(), wide}, On({}),
+      KAVMIR_LINE_KIND_TCPIP);
 }
 
 // The legend of each variant, with and without a TCP/IP line; an empty
@@ -308,7 +285,7 @@ TEST(DetailTableTest, Legends) {
 TEST(DetailTableTest, StatusLetters) {
   std::string work;
   for (const char* flags : {"0", "8192", "16", "131072", "4368", "135440"}) {
-    Session s = Ordinary();
+    Session s = OrdinarySession();
     s.flags = flags;  // 0, 0x2000, 0x10, 0x20000, 0x1110, 0x21110
     work += WorkOf({s}, false);
   }
@@ -335,7 +312,7 @@ TEST(DetailTableTest, StatusLetters) {
 
 // A rate of 0 has a stand-in of its own in each variant.
 TEST(DetailTableTest, CpsZero) {
-  Session session = Ordinary();
+  Session session = OrdinarySession();
   session.cps = "0";
   const std::array<Variant, 3> v = Variants();
   ExpectTables(
@@ -357,13 +334,13 @@ TEST(DetailTableTest, CpsZero) {
 // Byte counts: five characters and a space; seven characters written whole;
 // the total is a 32-bit sum that wraps to a negative count.
 TEST(DetailTableTest, ByteCells) {
-  Session small = Ordinary();
+  Session small = OrdinarySession();
   small.sent = "1001";
   small.received = "0";
-  Session large = Ordinary();
+  Session large = OrdinarySession();
   large.sent = "1024000";
   large.received = "24";
-  Session wrapping = Ordinary();
+  Session wrapping = OrdinarySession();
   wrapping.sent = "2147483647";
   wrapping.received = "1";
   Outcome out = Call(Library().MakeDetailTable,
@@ -381,7 +358,7 @@ TEST(DetailTableTest, ByteCells) {
 }
 
 TEST(DetailTableTest, ATwentyCharacterAddressWidensItsRow) {
-  Session session = Ordinary();
+  Session session = OrdinarySession();
   session.address = "2:5020/1234.5678@fid";
   ASSERT_EQ(session.address.size(), 20u);
   Outcome out =
@@ -399,7 +376,7 @@ TEST(DetailTableTest, ATwentyCharacterAddressWidensItsRow) {
 // Start, end and duration over midnight; the stamps' characters 13 to 17
 // are the times, whatever stands around them.
 TEST(DetailTableTest, DurationOverMidnight) {
-  Session session = Ordinary();
+  Session session = OrdinarySession();
   session.start = kavmir_test::Stamp("23:50:00");
   session.end = "14/12/26 xx 00:10 and more";
   const std::array<Variant, 3> v = Variants();
@@ -432,9 +409,9 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
   const std::string closing = At(24, "╚════════════════╧══════╧══════╝");
   const std::string ordinary_row = At(24, "║2:5020/1        │ 1.0K │ 999b ║");
 
-  Session malformed = Ordinary();
+  Session malformed = OrdinarySession();
   malformed.sent = "12x4";  // a token that does not convert reads as 0
-  Session overlong = Ordinary();
+  Session overlong = OrdinarySession();
   overlong.address = std::string(255, 'a') + std::string(45, 'b');
 
   struct Case {
@@ -448,10 +425,11 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
        CrLf({"272", "2:5020/1", "", "", "", "", "33600", "1001"}),
        {At(24, "║2:5020/1        │ 1.0K │   0b ║")}},
       {"malformed integer",
-       WorkOf({malformed, Ordinary()}, false),
+       WorkOf({malformed, OrdinarySession()}, false),
        {At(24, "║2:5020/1        │   0b │ 999b ║"), ordinary_row}},
       {"0x1A between records",
-       WorkOf({Ordinary()}, false) + "\x1A" + WorkOf({Ordinary()}, false),
+       WorkOf({OrdinarySession()}, false) + "\x1A" +
+           WorkOf({OrdinarySession()}, false),
        {ordinary_row}},
       {"0x1A inside a record",
        "272\r\n2:50\x1A"
@@ -460,13 +438,13 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
       // The flags' line end runs to the end of the file: one row of flags
       // and nothing else.
       {"LF line ends",
-       WorkOf({Ordinary(), Ordinary()}, false, "\n"),
+       WorkOf({OrdinarySession(), OrdinarySession()}, false, "\n"),
        {At(24, "║                │   0b │   0b ║")}},
       // The first 255 bytes of the line are the address; the row is cut at
       // 255 characters and still ends in its edge. The next record is read
       // in step.
       {"overlong line",
-       WorkOf({overlong, Ordinary()}, false),
+       WorkOf({overlong, OrdinarySession()}, false),
        {"║" + std::string(253, 'a') + "║", ordinary_row}},
   };
   for (const Case& c : cases) {
@@ -513,7 +491,7 @@ TEST(DetailTableTest, MissingReport) {
     for (bool work_exists : {true, false}) {
       const std::optional<std::string> work =
           work_exists ? std::optional<std::string>(
-                            WorkOf({Ordinary()}, variant.numbered))
+                            WorkOf({OrdinarySession()}, variant.numbered))
                       : std::nullopt;
       const Outcome out = kavmir_test::CallExport(
           variant.fn, work, {switches.begin(), switches.end()}, std::nullopt);

@@ -32,6 +32,25 @@ Session SessionOf(std::int32_t flags, std::string start, std::string end,
   return session;
 }
 
+Session OrdinarySession() {
+  return {.flags = "272",  // 0x110
+          .line_number = "2",
+          .sent = "1001",
+          .received = "999",
+          .cps = "1234"};
+}
+
+Session BbsCallSession() {
+  return {.flags = "4352",  // 0x1100
+          .line_number = "3",
+          .address = "2:5020/9",
+          .speed = "14400",
+          .sent = "100",
+          .received = "200",
+          .start = Stamp("10:00:00"),
+          .end = Stamp("10:30:00")};
+}
+
 std::string SessionWorkFile(const std::vector<Session>& sessions,
                             SessionFile kind, std::string_view line_end) {
   std::string file;

@@ -43,6 +43,13 @@ struct Session {
 Session SessionOf(std::int32_t flags, std::string start, std::string end,
                   std::int32_t sent = 0, std::int32_t received = 0);
 
+// The detail tests' two sessions. An ordinary one: incoming, aborted (272),
+// line 2, 1001 bytes sent, 999 received, 1234 CPS.
+Session OrdinarySession();
+// An incoming BBS call (4352) on line 3 from 2:5020/9 at 14400, 10:00 to
+// 10:30; a table shows none of its address, counts and rate.
+Session BbsCallSession();
+
 enum class SessionFile {
   kPlain,     // 12 lines a session
   kNumbered,  // 13 lines: the line number after the flags
