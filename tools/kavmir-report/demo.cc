@@ -18,6 +18,9 @@
 #include "lines_file.h"
 
 namespace kavmir_report {
+
+using kavmir_import::ScreenText;
+using kavmir_import::ParseLinesFile;
 namespace {
 
 namespace fs = std::filesystem;

@@ -32,6 +32,10 @@
 #endif
 
 namespace kavmir_report {
+
+using kavmir_import::Cp866ToUtf8;
+using kavmir_import::ScreenText;
+using kavmir_import::ParseLinesFile;
 namespace {
 
 using TableFn = std::int32_t(KAVMIR_CALL*)(const ReportRequest*, std::uint8_t*);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavmir_report {
+namespace kavmir_import {
 namespace {
 
 using namespace std::string_view_literals;
@@ -59,4 +59,4 @@ TEST(Cp866Test, ScreenTextDrawsControlBytesAndDropsCarriageReturns) {
 }
 
 }  // namespace
-}  // namespace kavmir_report
+}  // namespace kavmir_import

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
+
 #include "cp866.h"
 
 #include <array>
 #include <cstddef>
 
-namespace kavmir_report {
+namespace kavmir_import {
 namespace {
 
 // Code points of the bytes 0x80 to 0xFF.
@@ -103,6 +105,15 @@ bool DecodeUtf8(std::string_view text, std::size_t* pos, char32_t* c) {
   return true;
 }
 
+// The CP866 byte of a character from U+0080 on, or "?" when the code page
+// lacks it.
+char Cp866ByteOf(char32_t c) {
+  for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
+    if (kHighHalf[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
 }  // namespace
 
 char32_t Cp866CodePoint(unsigned char byte) {
@@ -128,17 +139,40 @@ bool Utf8ToCp866(std::string_view utf8, std::string* out) {
       out->push_back(static_cast<char>(c));
       continue;
     }
-    std::size_t found = kHighHalf.size();
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
-      if (kHighHalf[i] == c) {
-        found = i;
-        break;
-      }
-    }
-    if (found == kHighHalf.size()) return false;
-    out->push_back(static_cast<char>(0x80 + found));
+    const char byte = Cp866ByteOf(c);
+    if (byte == '?') return false;
+    out->push_back(byte);
   }
   return true;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t pos = 0;
+  char32_t c = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;  // ASCII runs are the common case
+      continue;
+    }
+    if (!DecodeUtf8(text, &pos, &c)) return false;
+  }
+  return true;
+}
+
+std::string Utf8ToCp866Lossy(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    char32_t c = 0;
+    if (!DecodeUtf8(utf8, &pos, &c)) {
+      ++pos;  // not reached for valid UTF-8; never loops
+      out.push_back('?');
+      continue;
+    }
+    out.push_back(c < 0x80 ? static_cast<char>(c) : Cp866ByteOf(c));
+  }
+  return out;
 }
 
 std::string ScreenText(std::string_view cp866) {
@@ -160,4 +194,4 @@ std::string ScreenText(std::string_view cp866) {
   return out;
 }
 
-}  // namespace kavmir_report
+}  // namespace kavmir_import

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kavmir_report {
+namespace kavmir_import {
 namespace {
 
 TEST(LinesFileTest, FillsTheFourFieldsTheLibraryReads) {
@@ -53,4 +53,4 @@ TEST(LinesFileTest, RefusesBadRowsNamingTheRow) {
 }
 
 }  // namespace
-}  // namespace kavmir_report
+}  // namespace kavmir_import

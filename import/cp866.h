@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // CP866 and UTF-8: the code page of the reports and the text of a terminal.
 //
 // The conversions are pure functions over one 256-entry table (bytes 0x00 to
@@ -5,13 +7,13 @@
 // characters of the code page), so the Windows build, which has no iconv,
 // converts exactly as the Linux build does.
 
-#ifndef KAVMIR_TOOLS_KAVMIR_REPORT_CP866_H_
-#define KAVMIR_TOOLS_KAVMIR_REPORT_CP866_H_
+#ifndef KAVMIR_IMPORT_CP866_H_
+#define KAVMIR_IMPORT_CP866_H_
 
 #include <string>
 #include <string_view>
 
-namespace kavmir_report {
+namespace kavmir_import {
 
 // The Unicode code point of a CP866 byte; bytes below 0x80 are their own
 // ASCII code points, control characters included.
@@ -24,6 +26,14 @@ std::string Cp866ToUtf8(std::string_view cp866);
 // when the text is not valid UTF-8 or holds a character CP866 lacks.
 [[nodiscard]] bool Utf8ToCp866(std::string_view utf8, std::string* out);
 
+// True when the text is well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+// CP866 bytes of a valid UTF-8 text, "?" for each character CP866 lacks.
+// REQUIRES: IsValidUtf8(utf8).
+std::string Utf8ToCp866Lossy(std::string_view utf8);
+
 // A report as a UTF-8 terminal shows it, the way a CP866 screen shows it:
 // every CR is dropped and LF ends the line (so CR LF and the CR CR LF of
 // some reports both end one line); TAB stays; the other control bytes
@@ -32,6 +42,6 @@ std::string Cp866ToUtf8(std::string_view cp866);
 // every other byte is converted as Cp866ToUtf8 does.
 std::string ScreenText(std::string_view cp866);
 
-}  // namespace kavmir_report
+}  // namespace kavmir_import
 
-#endif  // KAVMIR_TOOLS_KAVMIR_REPORT_CP866_H_
+#endif  // KAVMIR_IMPORT_CP866_H_

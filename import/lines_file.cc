@@ -6,7 +6,7 @@
 
 #include "cp866.h"
 
-namespace kavmir_report {
+namespace kavmir_import {
 namespace {
 
 std::string_view Trim(std::string_view text) {
@@ -100,4 +100,4 @@ bool ParseLinesFile(std::string_view text, std::vector<LineRecord>* records,
   return true;
 }
 
-}  // namespace kavmir_report
+}  // namespace kavmir_import

@@ -12,8 +12,8 @@
 // are allowed. Texts are converted to CP866 (the name takes at most 255
 // bytes).
 
-#ifndef KAVMIR_TOOLS_KAVMIR_REPORT_LINES_FILE_H_
-#define KAVMIR_TOOLS_KAVMIR_REPORT_LINES_FILE_H_
+#ifndef KAVMIR_IMPORT_LINES_FILE_H_
+#define KAVMIR_IMPORT_LINES_FILE_H_
 
 #include <string>
 #include <string_view>
@@ -21,7 +21,7 @@
 
 #include "kavmir/kavmir.h"
 
-namespace kavmir_report {
+namespace kavmir_import {
 
 // Parses the text of a lines file into records (every byte the library does
 // not read is 0). On a bad row returns false, with "row N: reason" in
@@ -30,6 +30,6 @@ namespace kavmir_report {
                                   std::vector<LineRecord>* records,
                                   std::string* error);
 
-}  // namespace kavmir_report
+}  // namespace kavmir_import
 
-#endif  // KAVMIR_TOOLS_KAVMIR_REPORT_LINES_FILE_H_
+#endif  // KAVMIR_IMPORT_LINES_FILE_H_
