@@ -19,8 +19,8 @@
 
 namespace kavmir_report {
 
-using kavmir_import::ScreenText;
 using kavmir_import::ParseLinesFile;
+using kavmir_import::ScreenText;
 namespace {
 
 namespace fs = std::filesystem;

@@ -34,8 +34,8 @@
 namespace kavmir_report {
 
 using kavmir_import::Cp866ToUtf8;
-using kavmir_import::ScreenText;
 using kavmir_import::ParseLinesFile;
+using kavmir_import::ScreenText;
 namespace {
 
 using TableFn = std::int32_t(KAVMIR_CALL*)(const ReportRequest*, std::uint8_t*);
