@@ -68,8 +68,14 @@ bool TakeId(std::string_view* text, std::uint32_t* id) {
   return Take(text, " ") || text->empty();
 }
 
-// "HH:MM [ID] text", the form binkd writes to a console: no date.
+// "M HH:MM [ID] text", the form binkd writes to a console: no date. Each
+// line starts with 30 spaces and a CR (the terminal shows only what
+// follows the CR); a capture may keep them or not.
 bool IsConsoleLine(std::string_view bytes) {
+  const std::size_t cr = bytes.find_first_not_of(' ');
+  if (cr != std::string_view::npos && bytes[cr] == '\r') {
+    bytes.remove_prefix(cr + 1);
+  }
   if (bytes.size() >= 2 && IsMark(bytes[0]) && bytes[1] == ' ') {
     bytes.remove_prefix(2);
   }
@@ -110,9 +116,8 @@ bool ParsePair(std::string_view text, std::uint64_t* a, std::uint64_t* b) {
          ParseNumber(text.substr(slash + 1), b);
 }
 
-// "(to ADDR|from ADDR|?, OK|failed, S/R: F/F (B/B bytes))" after "done ".
+// "to ADDR|from ADDR|?, OK|failed, S/R: F/F (B/B bytes))" after "done (".
 bool ParseDone(std::string_view rest, BinkdLine* line) {
-  if (!Take(&rest, "(")) return false;
   if (Take(&rest, "to ") || Take(&rest, "from ")) {
     const std::size_t comma = rest.find(", ");
     if (comma == std::string_view::npos) return false;
@@ -142,6 +147,9 @@ bool ParseDone(std::string_view rest, BinkdLine* line) {
 
 // The text after "[ID] ".
 BinkdLineKind LexText(std::string_view text, BinkdLine* line) {
+  // A line that begins like a shape the importer uses but does not parse
+  // is damaged (cut short, say), not merely another message.
+  constexpr BinkdLineKind kDamaged = BinkdLineKind::kMalformed;
   std::string_view rest = text;
   switch (text.empty() ? '\0' : text[0]) {
     case 'B':
@@ -183,32 +191,41 @@ BinkdLineKind LexText(std::string_view text, BinkdLine* line) {
         line->busy =
             space != std::string_view::npos &&
             rest.find("(n/a or busy)", space) != std::string_view::npos;
-        if (line->address.empty()) break;
+        if (line->address.empty()) return kDamaged;
         return BinkdLineKind::kAddress;
       }
       break;
     case 's':
       if (Take(&rest, "sent: ")) {
-        if (!TakeTransferTail(rest, &line->path, line)) break;
+        if (!TakeTransferTail(rest, &line->path, line)) return kDamaged;
         return BinkdLineKind::kSent;
       }
       if (Take(&rest, "sending ")) {
         // "PATH as NAME (SIZE)": names on the wire hold no space, so the
         // last " as " ends the path, which may hold anything.
         const std::size_t open = rest.rfind(" (");
-        if (open == std::string_view::npos) break;
+        if (open == std::string_view::npos) {
+          // "sending NAME from OFFSET": a resumed file, nothing to count.
+          return rest.find(" from ") != std::string_view::npos
+                     ? BinkdLineKind::kOther
+                     : kDamaged;
+        }
         std::string_view size = rest.substr(open + 2);
         const std::size_t close = size.find(')');
         if (close == std::string_view::npos ||
             !ParseNumber(size.substr(0, close), &line->size)) {
-          break;
+          return kDamaged;
         }
         const std::string_view head = rest.substr(0, open);
         const std::size_t as = head.rfind(" as ");
-        if (as == std::string_view::npos) break;
+        if (as == std::string_view::npos) return kDamaged;
         line->path = head.substr(0, as);
         line->name = head.substr(as + 4);
         return BinkdLineKind::kSending;
+      }
+      if (Take(&rest, "send message ADR ")) {
+        line->value = rest;
+        return BinkdLineKind::kOwnAddresses;
       }
       if (Take(&rest, "session with ")) {  // before 1.0: "HOST (IP)"
         line->side = SessionSide::kUnknown;
@@ -218,7 +235,7 @@ BinkdLineKind LexText(std::string_view text, BinkdLine* line) {
       break;
     case 'r':
       if (Take(&rest, "rcvd: ")) {
-        if (!TakeTransferTail(rest, &line->name, line)) break;
+        if (!TakeTransferTail(rest, &line->name, line)) return kDamaged;
         return BinkdLineKind::kReceived;
       }
       if (Take(&rest, "rc(")) {
@@ -226,7 +243,7 @@ BinkdLineKind LexText(std::string_view text, BinkdLine* line) {
         std::uint64_t pid = 0;
         if (close == std::string_view::npos ||
             !ParseNumber(rest.substr(0, close), &pid) || pid > UINT32_MAX) {
-          break;
+          return kDamaged;
         }
         line->child = static_cast<std::uint32_t>(pid);
         return BinkdLineKind::kChildEnded;
@@ -247,8 +264,8 @@ BinkdLineKind LexText(std::string_view text, BinkdLine* line) {
       }
       break;
     case 'd':
-      if (Take(&rest, "done ") && ParseDone(rest, line)) {
-        return BinkdLineKind::kDone;
+      if (Take(&rest, "done (")) {
+        return ParseDone(rest, line) ? BinkdLineKind::kDone : kDamaged;
       }
       break;
     case 'S':

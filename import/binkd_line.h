@@ -30,6 +30,7 @@
 //   done (to ADDR|from ADDR|?, OK|failed, S/R: F/F (B/B bytes))
 //   rc(PID)=N                                    a child process ended
 //   process PID exited by signal N               a child was killed
+//   send message ADR  ADDR ...                   our own addresses
 
 #ifndef KAVMIR_IMPORT_BINKD_LINE_H_
 #define KAVMIR_IMPORT_BINKD_LINE_H_
@@ -56,6 +57,8 @@ enum class BinkdLineKind {
   kReceived,
   kDone,
   kChildEnded,
+  kOwnAddresses,  // "send message ADR  A B ..." (loglevel 5): our own
+  kMalformed,     // a shape the importer uses, but damaged
 };
 
 enum class RemoteText {

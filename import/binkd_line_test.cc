@@ -55,6 +55,10 @@ TEST(BinkdLineTest, NotBinkdLines) {
             BinkdLineKind::kConsole);
   EXPECT_EQ(Lex("09:14 [17398] done (?, failed, S/R: 0/0 (0/0 bytes))").kind,
             BinkdLineKind::kConsole);
+  EXPECT_EQ(Lex(std::string(30, ' ') + "\r+ 09:18 [22503] incoming session "
+                                       "with 127.0.0.1")
+                .kind,
+            BinkdLineKind::kConsole);
 }
 
 TEST(BinkdLineTest, SessionLines) {
@@ -122,12 +126,19 @@ TEST(BinkdLineTest, FileLines) {
   EXPECT_EQ(line.name, "cb38e086.pkt");
   EXPECT_EQ(line.size, 295u);
 
+  // Shapes the importer uses, damaged (a line cut at 1023 bytes, say).
   EXPECT_EQ(Lex("+ 13 Dec 09:14:44 [1] sent: x (12x, 1.00 CPS, 2:1/1)").kind,
+            BinkdLineKind::kMalformed);
+  EXPECT_EQ(Lex("+ 13 Dec 09:14:44 [1] done (to 2:1/1@fidonet, OK, S/R: 0/0 "
+                "(0/0 by")
+                .kind,
+            BinkdLineKind::kMalformed);
+  EXPECT_EQ(Lex("+ 13 Dec 09:14:44 [1] sending x.zip from 4096").kind,
             BinkdLineKind::kOther);
   EXPECT_EQ(Lex("+ 13 Dec 09:14:44 [1] rcvd: x (99999999999999999999999, "
                 "1.00 CPS, 2:1/1)")
                 .kind,
-            BinkdLineKind::kOther);
+            BinkdLineKind::kMalformed);
 }
 
 TEST(BinkdLineTest, EndLines) {

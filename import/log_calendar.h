@@ -64,6 +64,13 @@ class LogCalendar {
   // (29 February of a common year reads as 1 March).
   static CivilTime Civil(const PlacedStamp& placed, std::int64_t first_year);
 
+  // A running count of seconds for a placed stamp, in an artificial
+  // calendar (every year 366 days): for order and spans within a log, not
+  // for lengths of time.
+  static std::int64_t Seconds(const PlacedStamp& placed) {
+    return Position(placed.stamp, placed.year_offset);
+  }
+
   // The instant of a placed stamp in `zone`.
   static std::int64_t Instant(const PlacedStamp& placed,
                               std::int64_t first_year, const TimeZone& zone);
