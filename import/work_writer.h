@@ -31,6 +31,14 @@
 
 namespace kavmir_import {
 
+// The files of a work folder, as the importer writes them and the node's
+// report reads them.
+inline constexpr const char* kSessionsFile = "sessions.txt";
+inline constexpr const char* kNumberedSessionsFile = "sessions-numbered.txt";
+inline constexpr const char* kLinksFile = "links.txt";
+inline constexpr const char* kTrafficFile = "traffic.txt";
+inline constexpr const char* kLinesFile = "lines.txt";
+
 // Bits of a session record's first line.
 inline constexpr std::int32_t kSessionAborted = 0x10;
 inline constexpr std::int32_t kSessionIncoming = 0x100;

@@ -16,14 +16,13 @@
 #include "host.h"
 #include "kavmir/kavmir.h"
 #include "lines_file.h"
+#include "report_host.h"
 
 namespace kavmir_report {
 
 using kavmir_import::ParseLinesFile;
 using kavmir_import::ScreenText;
 namespace {
-
-namespace fs = std::filesystem;
 
 // The sample week (see examples/generate.py): Monday to Sunday.
 struct Day {
@@ -32,46 +31,8 @@ struct Day {
 constexpr Day kWeekFirst{2026, 11, 30, 1};
 constexpr Day kWeekLast{2026, 12, 6, 0};
 
-// A temporary folder, removed with its files when this goes away.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::error_code ec;
-    const fs::path base = fs::temp_directory_path(ec);
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      fs::path candidate = base / ("kavmir-demo-" + std::to_string(random()));
-      if (fs::create_directory(candidate, ec)) path_ = candidate;
-    }
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  std::string File(std::string_view name) const {
-    return (path_ / std::string(name)).string();
-  }
-
- private:
-  fs::path path_;
-};
-
-using TextFn = void(KAVMIR_CALL*)(std::uint8_t*, std::int32_t);
-
-// A text from the library's name lists, CP866.
-std::string Text(TextFn fn, std::int32_t number) {
-  std::uint8_t buffer[KAVMIR_SHORT_TEXT_SIZE] = {};
-  fn(buffer, number);
-  return std::string(ShortTextView(buffer));
-}
-
 std::string DateText(const Day& day) {
-  return Text(GetStDayOfWeek, day.weekday) + ", " + std::to_string(day.day) +
-         " " + Text(GetStMonth, day.month) + " " + std::to_string(day.year);
+  return kavmir_report::DateText(day.year, day.month, day.day, day.weekday);
 }
 
 Day Today() {
@@ -82,68 +43,26 @@ Day Today() {
           local->tm_wday};
 }
 
-// Builds the report: the host's own headings between the library's tables.
+// The host of the demo: the library's tables on the sample work files.
 class DemoHost {
  public:
-  DemoHost(const ScratchDir& work, std::string report)
-      : work_(work), report_(std::move(report)) {}
+  DemoHost(const ScratchDir& work, ReportHost& host)
+      : work_(work), host_(host) {}
 
-  // Appends CP866 text (CR LF line ends included) to the report.
-  bool Write(std::string_view cp866) {
-    std::ofstream out(report_, std::ios::binary | std::ios::app);
-    out.write(cp866.data(), static_cast<std::streamsize>(cp866.size()));
-    out.close();
-    if (!out) return Fail("cannot write the report " + report_);
-    return true;
-  }
-
-  // A section heading: an empty line, the text centred, a rule under it.
-  bool Heading(const std::string& cp866) {
-    const std::size_t indent = cp866.size() < 80 ? (80 - cp866.size()) / 2 : 0;
-    const std::string pad(indent, ' ');
-    return Write("\r\n" + pad + cp866 + "\r\n" + pad +
-                 std::string(cp866.size(), '\xC4') + "\r\n");
-  }
-
+  bool Write(std::string_view cp866) { return host_.Write(cp866); }
+  bool Heading(const std::string& cp866) { return host_.Heading(cp866); }
   template <typename Fn, typename Arg>
   bool Table(Fn fn, std::string_view work_file, std::int32_t line_kind,
              Arg* arg) {
-    ReportRequest request{};
-    if (!SetShortText(work_.File(work_file), request.WorkFilePath) ||
-        !SetShortText(report_, request.ReportFilePath)) {
-      return Fail("the temporary folder's path is too long");
-    }
-    request.LineKind = line_kind;
-    const std::int32_t result = fn(&request, arg);
-    if (result != KAVMIR_RESULT_DONE) {
-      ExitCodeOfResult(result, request, false);
-      return false;
-    }
-    return true;
+    return host_.Table(fn, work_.File(work_file), line_kind, arg);
   }
-
   bool Lines(const std::vector<LineRecord>& lines) {
-    ReportRequest request{};
-    if (!SetShortText(report_, request.ReportFilePath)) {
-      return Fail("the temporary folder's path is too long");
-    }
-    const auto count = static_cast<std::int32_t>(lines.size());
-    const std::int32_t result = MakeLinesTable(&request, lines.data(), &count);
-    if (result != KAVMIR_RESULT_DONE) {
-      ExitCodeOfResult(result, request, false);
-      return false;
-    }
-    return true;
+    return host_.Lines(lines);
   }
 
  private:
-  static bool Fail(const std::string& message) {
-    PrintError(message);
-    return false;
-  }
-
   const ScratchDir& work_;
-  std::string report_;
+  ReportHost& host_;
 };
 
 SummarySwitches Summary(std::string_view start_hour, std::string_view end_hour,
@@ -161,7 +80,9 @@ SummarySwitches Summary(std::string_view start_hour, std::string_view end_hour,
 // lines together, TCP/IP, links and traffic, and the time it took.
 bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
   const auto started = std::chrono::steady_clock::now();
-  const auto caption = [](std::int32_t number) { return Text(_stNma, number); };
+  const auto caption = [](std::int32_t number) {
+    return LibraryText(_stNma, number);
+  };
 
   std::string head = caption(5) + ": " + DateText(Today()) + "\r\n";
   head += caption(7) + " " + DateText(kWeekFirst) + "\r\n";
@@ -243,18 +164,6 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
   return host.Write("\r\n" + caption(9) + " " + ms + " ms\r\n");
 }
 
-// Moves the finished report over `to`, replacing a file there.
-bool MoveInto(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) {  // some platforms refuse to rename over an existing file
-    std::error_code ignored;
-    fs::remove(to, ignored);
-    fs::rename(from, to, ec);
-  }
-  return !ec;
-}
-
 }  // namespace
 
 int RunDemo(const std::string& out_path, bool show) {
@@ -281,37 +190,17 @@ int RunDemo(const std::string& out_path, bool show) {
     return kExitFailed;
   }
 
-  // The report is built under a temporary name (beside the output file, so
-  // that the rename stays within one file system) and moved when complete.
-  const std::string report =
-      out_path.empty()
-          ? work.File("demo-report.txt")
-          : out_path + ".partial-" + std::to_string(std::random_device{}());
-  {
-    std::ofstream create(report, std::ios::binary | std::ios::trunc);
-    if (!create) {
-      PrintError("cannot create " + report);
-      return kExitFailed;
-    }
-  }
-  DemoHost host(work, report);
-  if (!BuildReport(host, lines)) {
-    std::error_code ignored;
-    fs::remove(report, ignored);
-    return kExitFailed;
-  }
-  const std::optional<std::string> bytes = ReadWholeFile(report);
-  if (!bytes) {
-    PrintError("cannot read back " + report);
-    return kExitFailed;
-  }
-  if (!out_path.empty() && !MoveInto(report, out_path)) {
-    std::error_code ignored;
-    fs::remove(report, ignored);
-    PrintError("cannot move the finished report to " + out_path);
-    return kExitFailed;
-  }
-  if (show && !WriteStdout(ScreenText(*bytes))) return kExitFailed;
+  // The report is built under a temporary name and moved when complete.
+  std::string bytes;
+  const int code = BuildReportFile(
+      out_path.empty() ? work.File("demo-report.txt") : out_path,
+      [&](ReportHost& host) {
+        DemoHost demo(work, host);
+        return BuildReport(demo, lines);
+      },
+      &bytes);
+  if (code != kExitDone) return code;
+  if (show && !WriteStdout(ScreenText(bytes))) return kExitFailed;
   return kExitDone;
 }
 

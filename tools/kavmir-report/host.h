@@ -20,7 +20,14 @@ enum ExitCode : int {
   kExitUsage = 2,              // bad arguments; the usage was printed
   kExitReportNotOpened = 3,    // the report could not be opened (result 48)
   kExitWorkFileNotOpened = 4,  // the work file could not be read (96)
-  kExitInputNotRead = 5,       // a lines file or a viewed file is unreadable
+  kExitInputNotRead = 5,       // a lines file, a viewed file or a log is
+                               // unreadable
+  kExitNotBinkdLog = 6,        // a log is not binkd's (or a console capture)
+};
+
+// A usage error found after parsing: the subcommand's usage follows it.
+struct UsageError {
+  std::string message;
 };
 
 // Stores `text` as a 256-byte ShortText field; false when it is longer than

@@ -22,6 +22,7 @@
 #include "host.h"
 #include "kavmir/kavmir.h"
 #include "lines_file.h"
+#include "node_commands.h"
 #include "switches.h"
 
 #if defined(_WIN32)
@@ -39,11 +40,6 @@ using kavmir_import::ScreenText;
 namespace {
 
 using TableFn = std::int32_t(KAVMIR_CALL*)(const ReportRequest*, std::uint8_t*);
-
-// A usage error found after parsing: the subcommand's usage follows it.
-struct UsageError {
-  std::string message;
-};
 
 // Options of every table subcommand.
 struct TableCommand {
@@ -77,7 +73,8 @@ constexpr const char* kLineKindHelp =
 constexpr const char* kExitCodes =
     "Exit codes: 0 done; 1 other failure; 2 bad arguments; 3 the report "
     "could not be opened (library result 48); 4 the work file could not be "
-    "read (96); 5 a lines file or a viewed file could not be read.";
+    "read (96); 5 a lines file, a viewed file or a log could not be read; 6 "
+    "a log is not binkd's.";
 
 void AddTableOptions(TableCommand* command) {
   CLI::App* app = command->app;
@@ -423,6 +420,9 @@ int Main(int argc, char** argv) {
       ->type_name("FILE");
   demo->add_flag("--quiet", demo_quiet, "do not show the report");
 
+  NodeCommands node;
+  AddNodeCommands(&app, &node);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -448,6 +448,7 @@ int Main(int argc, char** argv) {
     if (version->parsed()) return RunVersion();
     if (view->parsed()) return RunView(view_path);
     if (demo->parsed()) return RunDemo(demo_out, !demo_quiet);
+    if (const std::optional<int> code = RunNodeCommands(node)) return *code;
   } catch (const UsageError& e) {
     PrintError(e.message);
     std::cerr << app.help();
