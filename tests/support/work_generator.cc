@@ -8,6 +8,8 @@
 #include <numeric>
 #include <utility>
 
+#include "cp866.h"
+
 namespace kavmir_test {
 namespace {
 
@@ -100,51 +102,10 @@ std::string ClockText(std::int64_t minutes) {
   return text;
 }
 
-// The CP866 bytes of a UTF-8 text of ASCII, Russian letters and the few
-// frame and block characters the generator writes; anything else becomes
-// "?". Only the generator's own texts pass through here.
+// The CP866 bytes of one of the generator's own UTF-8 texts, all of whose
+// characters CP866 has.
 std::string Cp866(std::string_view utf8) {
-  struct Mapped {
-    std::uint32_t code;
-    unsigned char byte;
-  };
-  static constexpr Mapped kOthers[] = {
-      {0x0401, 0xF0}, {0x0451, 0xF1}, {0x2500, 0xC4}, {0x2502, 0xB3},
-      {0x2550, 0xCD}, {0x2551, 0xBA}, {0x2554, 0xC9}, {0x2557, 0xBB},
-      {0x255A, 0xC8}, {0x255D, 0xBC}, {0x2588, 0xDB}, {0x2591, 0xB0},
-      {0x2592, 0xB1}, {0x2593, 0xB2}};
-  std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::uint32_t code = lead;
-    std::size_t length = 1;
-    if (lead >= 0xE0 && i + 2 < utf8.size()) {
-      length = 3;
-      code = ((lead & 0x0Fu) << 12) |
-             ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-             (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-    } else if (lead >= 0xC0 && i + 1 < utf8.size()) {
-      length = 2;
-      code = ((lead & 0x1Fu) << 6) |
-             (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-    }
-    i += length;
-    unsigned char byte = '?';
-    if (code < 0x80) {
-      byte = static_cast<unsigned char>(code);
-    } else if (code >= 0x0410 && code <= 0x043F) {
-      byte = static_cast<unsigned char>(0x80 + (code - 0x0410));
-    } else if (code >= 0x0440 && code <= 0x044F) {
-      byte = static_cast<unsigned char>(0xE0 + (code - 0x0440));
-    } else {
-      for (const Mapped& mapped : kOthers) {
-        if (mapped.code == code) byte = mapped.byte;
-      }
-    }
-    out.push_back(static_cast<char>(byte));
-  }
-  return out;
+  return kavmir_import::Utf8ToCp866Lossy(utf8);
 }
 
 // --- Calendar ----------------------------------------------------------------
