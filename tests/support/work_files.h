@@ -3,9 +3,10 @@
 // The records are typed (integers as integers, texts in UTF-8 or CP866)
 // and written by the importer's work-file writer (import/work_writer.h),
 // the one writer of work files, so a test's file is what a host writes.
-// The writers below refuse a record the importer's writer would have to
-// change (an integer outside 0..2147483647, a text of control bytes or
-// longer than 255 bytes): a test that needs bytes no host writes (a
+// The writers below refuse (std::invalid_argument) a record the importer's
+// writer would have to change (an integer outside 0..2147483647, a text
+// with a control byte, longer than 255 bytes, or in UTF-8 with a character
+// CP866 lacks): a test that needs bytes no host writes (a
 // malformed integer, a value out of range, an overlong line, LF line ends)
 // writes a well-formed file and then edits it with WithLine() or
 // WithLineEnds(), which take their bytes as they stand.
