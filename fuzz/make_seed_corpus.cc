@@ -41,6 +41,7 @@ using kavmir_test::SessionFile;
 using kavmir_test::SessionWorkFile;
 using kavmir_test::Stamp;
 using kavmir_test::Traffic;
+using kavmir_test::WithLine;
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
@@ -129,24 +130,46 @@ struct WorkFile {
 // Session files of the tests' cases: every flag, values of every form a
 // reader meets, and files cut, ended or broken in every way the tests try.
 std::vector<WorkFile> SessionCases(SessionFile kind) {
+  // Line `line` of a plain record is line `line` + 1 of a numbered one
+  // from line 2 on.
+  const std::size_t lines = kavmir_test::SessionLines(kind);
+  const std::size_t shift = lines - kavmir_test::kSessionLines;
+  auto with_line = [&](std::string file, std::size_t record, std::size_t line,
+                       std::string_view bytes) {
+    return WithLine(std::move(file), lines, record,
+                    line == 1 ? 1 : line + shift, bytes);
+  };
+
+  // Every flag, the last two in the hexadecimal forms a reader takes.
   std::vector<Session> flags;
-  for (const char* value :
-       {"0", "8192", "16", "131072", "4368", "135440", "0x2100", "$20010"}) {
+  for (const std::int32_t value :
+       {0, 0x2000, 0x10, 0x20000, 0x1110, 0x21110, 0, 0}) {
     Session s = OrdinarySession();
     s.flags = value;
     flags.push_back(s);
   }
-  Session malformed = OrdinarySession();
-  malformed.sent = "12x";
-  malformed.received = "-";
-  malformed.cps = "99999999999";
-  Session extremes = OrdinarySession();
-  extremes.sent = "2147483647";
-  extremes.received = "2147483647";
-  extremes.cps = "-2147483648";
-  extremes.speed = "4294967296";
-  Session overlong = OrdinarySession();
-  overlong.address = std::string(300, 'a');
+  std::string every_flag = SessionWorkFile(flags, kind);
+  every_flag = with_line(std::move(every_flag), 6, 1, "0x2100");
+  every_flag = with_line(std::move(every_flag), 7, 1, "$20010");
+  // Bytes sent, received and the rate that do not convert or overflow.
+  std::string malformed =
+      SessionWorkFile({OrdinarySession(), OrdinarySession()}, kind);
+  malformed = with_line(std::move(malformed), 0, 8, "12x");
+  malformed = with_line(std::move(malformed), 0, 9, "-");
+  malformed = with_line(std::move(malformed), 0, 10, "99999999999");
+  // Bytes at the 32-bit most, a rate at the 32-bit least, a speed past
+  // 32 bits.
+  Session extreme = OrdinarySession();
+  extreme.sent = kInt32Max;
+  extreme.received = kInt32Max;
+  extreme.speed = "4294967296";
+  std::string extremes = SessionWorkFile({extreme, extreme}, kind);
+  for (std::size_t record = 0; record < 2; ++record) {
+    extremes = with_line(std::move(extremes), record, 10, "-2147483648");
+  }
+  // An address line of 300 bytes.
+  const std::string overlong = with_line(
+      SessionWorkFile({OrdinarySession()}, kind), 0, 2, std::string(300, 'a'));
   Session midnight = OrdinarySession();
   midnight.start = Stamp("23:50:00");
   midnight.end = Stamp("00:10:00");
@@ -163,16 +186,18 @@ std::vector<WorkFile> SessionCases(SessionFile kind) {
       SessionWorkFile({OrdinarySession(), BbsCallSession()}, kind);
   return {
       {"ordinary-and-bbs", two},
-      {"every-flag", SessionWorkFile(flags, kind)},
-      {"malformed", SessionWorkFile({malformed, OrdinarySession()}, kind)},
-      {"extremes", SessionWorkFile({extremes, extremes}, kind)},
-      {"overlong-line", SessionWorkFile({overlong}, kind)},
+      {"every-flag", every_flag},
+      {"malformed", malformed},
+      {"extremes", extremes},
+      {"overlong-line", overlong},
       {"midnight", SessionWorkFile({midnight, short_stamps, colons}, kind)},
       {"empty", ""},
       {"only-blanks", "\r\n  \r\n\t\r\n\r\n"},
       {"end-mark-inside", two.substr(0, two.size() / 2) + "\x1A" + two},
       {"lf-only",
-       SessionWorkFile({OrdinarySession(), OrdinarySession()}, kind, "\n")},
+       kavmir_test::WithLineEnds(
+           SessionWorkFile({OrdinarySession(), OrdinarySession()}, kind),
+           "\n")},
       {"cut-short", two.substr(0, two.size() - 40)},
   };
 }
@@ -338,7 +363,7 @@ std::vector<WorkFile> LinkCases() {
                      .time = "01:30",
                      .sessions = 7};
   std::vector<Link> sessions;
-  for (std::int32_t count : {7, 0, 999, 1000, kInt32Max}) {
+  for (const std::int64_t count : {7, 0, 999, 1000, kInt32Max}) {
     Link link = full;
     link.sessions = count;
     sessions.push_back(link);
@@ -362,13 +387,14 @@ std::vector<WorkFile> LinkCases() {
   wide.mailer = std::string(25, 'm');
   wide.sysop = std::string(40, 's');
   wide.station = std::string(40, 't');
-  Link negative = full;
-  negative.sent = -50;
-  negative.received = kInt32Min;
   Link largest = full;
   largest.sent = kInt32Max;
   largest.received = kInt32Max;
-  const std::string two = kavmir_test::LinkWorkFile({full, negative});
+  // The second link's bytes sent and received (lines 8 and 9) negative.
+  const std::string two =
+      WithLine(WithLine(kavmir_test::LinkWorkFile({full, full}),
+                        kavmir_test::kLinkLines, 1, 8, "-50"),
+               kavmir_test::kLinkLines, 1, 9, std::to_string(kInt32Min));
   return {
       {"full-and-negative", two},
       {"sessions", kavmir_test::LinkWorkFile(sessions)},
@@ -431,11 +457,6 @@ void LinkSeeds(const fs::path& examples, const fs::path& out) {
 
 // --- Traffic -----------------------------------------------------------------
 
-// A traffic record from its sixteen values.
-Traffic Record(std::string address, std::vector<std::string> values) {
-  return {std::move(address), std::move(values)};
-}
-
 void TrafficSeeds(const fs::path& examples, const fs::path& out) {
   Family family(out, "traffic");
   const std::vector<std::size_t> all = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -445,26 +466,21 @@ void TrafficSeeds(const fs::path& examples, const fs::path& out) {
         what,
         SeedWriter().Switches(KAVMIR_TRANSFER_SWITCH_COUNT, on).Files(files));
   };
+  using kavmir_test::TrafficOf;
   const Traffic netmail_out_tics_in =
-      Record("2:5020/1", {"0", "7", "0", "0", "0", "0", "9", "0", "0", "0", "0",
-                          "0", "0", "0", "0", "0"});
-  const Traffic mixed =
-      Record("2:2/22", {"4", "500", "0", "485", "500", "10", "496", "5", "1",
-                        "2", "3", "4", "5", "6", "7", "8"});
-  const Traffic large =
-      Record("1:1/1", {"2097152", "1000", "0", "0", "0", "0", "0", "0", "1",
-                       "1", "1", "1", "1", "1", "1", "1"});
+      TrafficOf("2:5020/1", {0, 7, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  const Traffic mixed = TrafficOf(
+      "2:2/22", {4, 500, 0, 485, 500, 10, 496, 5, 1, 2, 3, 4, 5, 6, 7, 8});
+  const Traffic large = TrafficOf(
+      "1:1/1", {2097152, 1000, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1});
   const Traffic malformed =
-      Record("2:5020/9", {"1", "1", "1", "1x", "1", "1", "1", "1", "0", "0",
-                          "0", "0", "0", "0", "0", "0"});
+      TrafficOf("2:5020/9", {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
   const Traffic extremes =
-      Record("2:5020/1234.5678@fidonet",
-             {"2147483647", "2147483647", "-1", "-2147483648", "1023", "1024",
-              "1048575", "1048576", "2147483647", "1", "2147483647", "1", "0",
-              "0", "0", "0"});
+      TrafficOf("2:5020/1234.5678@fidonet",
+                {kInt32Max, kInt32Max, 0, 0, 1023, 1024, 1048575, 1048576,
+                 kInt32Max, 1, kInt32Max, 1, 0, 0, 0, 0});
   const Traffic no_address =
-      Record("", {"1", "1", "1", "1", "1", "1", "1", "1", "0", "0", "0", "0",
-                  "0", "0", "0", "0"});
+      TrafficOf("", {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
   std::vector<Traffic> five;
   for (const char* address :
        {"2:5020/1", "2:5020/2", "2:5020/3", "2:5020/4", "2:5020/5"}) {
@@ -478,10 +494,18 @@ void TrafficSeeds(const fs::path& examples, const fs::path& out) {
   add("traffic", all,
       Files(FirstRecords(ReadExample(examples, "traffic.txt"), 17), n++));
   add("two", all, Files(two, n++));
+  // Echomail bytes received below 0 and at the 32-bit least (lines 4 and
+  // 5 of the second record); echomail bytes sent (line 5) of "1x".
+  using kavmir_test::kTrafficLines;
   add("large", all,
-      Files(kavmir_test::TrafficWorkFile({large, extremes}), n++));
+      Files(WithLine(WithLine(kavmir_test::TrafficWorkFile({large, extremes}),
+                              kTrafficLines, 1, 4, "-1"),
+                     kTrafficLines, 1, 5, std::to_string(kInt32Min)),
+            n++));
   add("malformed", all,
-      Files(kavmir_test::TrafficWorkFile({malformed, no_address}), n++));
+      Files(WithLine(kavmir_test::TrafficWorkFile({malformed, no_address}),
+                     kTrafficLines, 0, 5, "1x"),
+            n++));
   add("five-links", all, Files(kavmir_test::TrafficWorkFile(five), n++));
   add("empty", all, Files("", n++));
   add("cut-short", all, Files(two.substr(0, two.size() - 20), n++));

@@ -164,8 +164,10 @@ TEST(LinkHistogramTest, BarsPastTheFieldAreWholeAndNegativeOnesEmpty) {
   // Totals of 50 bytes and 60 minutes: the first link has twice the total
   // (56 characters each, no fill); the second a negative share, drawn as an
   // empty bar.
-  Outcome out = Call(LinkWorkFile({{.sent = 100, .time = "02:00"},
-                                   {.sent = -50, .time = "-1:00"}}),
+  // The second link's bytes sent (line 8) of -50, which no host writes.
+  Outcome out = Call(WithLine(LinkWorkFile({{.sent = 100, .time = "02:00"},
+                                            {.time = "-1:00"}}),
+                              kLinkLines, 1, 8, "-50"),
                      {0, 0, 1});
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, kOldReport + kHead +
@@ -175,7 +177,9 @@ TEST(LinkHistogramTest, BarsPastTheFieldAreWholeAndNegativeOnesEmpty) {
 
   // A total of 0 bytes divides as 1: a share of 10000 % is 2800 characters,
   // and the row stops at 255.
-  out = Call(LinkWorkFile({{.sent = 100}, {.sent = -100}}), {0, 1, 0});
+  out = Call(
+      WithLine(LinkWorkFile({{.sent = 100}, {}}), kLinkLines, 1, 8, "-100"),
+      {0, 1, 0});
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, kOldReport + kHead +
                             CrLf({kLabel + " │" + Rep("▒", 255 - 19)}) + kFoot);

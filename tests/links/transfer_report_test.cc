@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_platform.h"
@@ -40,17 +41,22 @@ constexpr std::size_t kTable = KAVMIR_TRANSFER_TABLE;
 
 // One record of the traffic work file: the address and lines 2 to 17.
 std::string Link(std::string_view address,
-                 const std::vector<std::string>& values) {
-  EXPECT_EQ(values.size(), 16u);
+                 const std::vector<std::int64_t>& values) {
   return kavmir_test::TrafficWorkFile(
-      {{std::string(address), {values.begin(), values.end()}}});
+      {kavmir_test::TrafficOf(std::string(address), values)});
+}
+
+// `record` with line `line` (2 to 17) holding `bytes`, which no host writes.
+std::string WithLine(const std::string& record, std::size_t line,
+                     std::string_view bytes) {
+  return kavmir_test::WithLine(record, kavmir_test::kTrafficLines, 0, line,
+                               bytes);
 }
 
 // A link with only netmail sent and TICs received: every sent share but
 // netmail and every received share but TICs is 0.
 std::string NetmailOutTicsIn(std::string_view address) {
-  return Link(address, {"0", "7", "0", "0", "0", "0", "9", "0", "0", "0", "0",
-                        "0", "0", "0", "0", "0"});
+  return Link(address, {0, 7, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
 // --- Expected lines ----------------------------------------------------------
@@ -154,10 +160,10 @@ TEST_F(TransferReportTest, HeadFollowsTheSwitchedOnParts) {
 
 TEST_F(TransferReportTest, SingleLinkGivesOneRowAndOneBand) {
   EXPECT_EQ(Run({kAddress, kNet, kEcho, kFilesGroup, kChart, kTable},
-                Link("2:5020/1", {"2048", "1536", "6144", "512",  // N, E
-                                  "100", "1000", "200", "24",     // F, T
-                                  "3", "10", "1", "2",            // items
-                                  "4", "20", "3", "4"})),
+                Link("2:5020/1", {2048, 1536, 6144, 512,  // N, E
+                                  100, 1000, 200, 24,     // F, T
+                                  3, 10, 1, 2,            // items
+                                  4, 20, 3, 4})),
             KAVMIR_RESULT_DONE);
   // Items 3 + 4, 10 + 20, 1 + 2 + 3 + 4; files sent 1000 + 24 = 1024,
   // received 100 + 200.
@@ -196,10 +202,9 @@ TEST_F(TransferReportTest, AddressIsCutInTheTableAndWholeInTheChart) {
   // which pushes the next address of the band two columns right.
   EXPECT_EQ(Run({kAddress, kChart, kTable},
                 Link("2:5020/1234.5678@fid",
-                     {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
-                      "0", "0", "0", "0", "0"}) +
-                    Link("2:5020/2", {"0", "0", "0", "0", "0", "0", "0", "0",
-                                      "0", "0", "0", "0", "0", "0", "0", "0"})),
+                     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
+                    Link("2:5020/2",
+                         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
             KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(30);
   EXPECT_EQ(
@@ -218,11 +223,10 @@ TEST_F(TransferReportTest, AddressIsCutInTheTableAndWholeInTheChart) {
 
 TEST_F(TransferReportTest, ItemCountsReadWithoutUnit) {
   // Netmail items 1000 + 536 = 1536 read as 1.5; 999 + 0 as 999.
-  EXPECT_EQ(Run({kNet, kTable},
-                Link("1:1/1", {"2097152", "1000", "0", "0", "0", "0", "0", "0",
-                               "1000", "0", "0", "0", "536", "0", "0", "0"}) +
-                    Link("1:1/2", {"0", "0", "0", "0", "0", "0", "0", "0",
-                                   "999", "0", "0", "0", "0", "0", "0", "0"})),
+  EXPECT_EQ(Run({kNet, kTable}, Link("1:1/1", {2097152, 1000, 0, 0, 0, 0, 0, 0,
+                                               1000, 0, 0, 0, 536, 0, 0, 0}) +
+                                    Link("1:1/2", {0, 0, 0, 0, 0, 0, 0, 0, 999,
+                                                   0, 0, 0, 0, 0, 0, 0})),
             KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(30);  // 21 wide
   EXPECT_EQ(
@@ -236,8 +240,10 @@ TEST_F(TransferReportTest, ItemCountsReadWithoutUnit) {
 
 TEST_F(TransferReportTest, TableTakesAMalformedValueAsRead) {
   EXPECT_EQ(Run({kAddress, kNet, kTable},
-                Link("1:1/1", {"5", "12x", "0", "0", "0", "0", "0", "0", "1",
-                               "0", "0", "0", "1", "0", "0", "0"})),
+                // Netmail bytes sent (line 3) of "12x": read as 0.
+                WithLine(Link("1:1/1",
+                              {5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}),
+                         3, "12x")),
             KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(20);  // 39 wide
   EXPECT_EQ(Appended(),
@@ -280,15 +286,14 @@ TEST_F(TransferReportTest, SharesReachTheirRows) {
   EXPECT_EQ(
       Run({kChart},
           // Sent N 75, E 25; received N 76, E 24.
-          Link("1:1/1", {"76", "75", "24", "25", "0", "0", "0", "0", "0", "0",
-                         "0", "0", "0", "0", "0", "0"}) +
+          Link("1:1/1", {76, 75, 24, 25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
               // Sent of 1000: N 50, E 48.5 -> 48, F 1, T 0.5 -> 0.
               // Received of 1000: N 0.4 -> 0, F 50, T 49.6 -> 50.
-              Link("2:2/22", {"4", "500", "0", "485", "500", "10", "496", "5",
-                              "0", "0", "0", "0", "0", "0", "0", "0"}) +
+              Link("2:2/22",
+                   {4, 500, 0, 485, 500, 10, 496, 5, 0, 0, 0, 0, 0, 0, 0, 0}) +
               // Nothing sent (total taken as 1); received E 100.
-              Link("3:3/333", {"0", "0", "1", "0", "0", "0", "0", "0", "0", "0",
-                               "0", "0", "0", "0", "0", "0"})),
+              Link("3:3/333",
+                   {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
       KAVMIR_RESULT_DONE);
   // Addresses of 5, 6 and 7 characters: 9 - 2, 9 - 3 and 9 - 4 leading
   // spaces.
@@ -343,11 +348,12 @@ TEST_F(TransferReportTest, FiveLinksGiveBandsOfFourAndOne) {
 
 TEST_F(TransferReportTest, MalformedIntegerOrEmptyAddressEndsTheBand) {
   const std::string bad_values =
-      Link("2:5020/9", {"1", "1", "1", "1x", "1", "1", "1", "1", "0", "0", "0",
-                        "0", "0", "0", "0", "0"});
+      // Echomail bytes sent (line 5) of "1x".
+      WithLine(
+          Link("2:5020/9", {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}), 5,
+          "1x");
   const std::string empty_address =
-      Link("", {"1", "1", "1", "1", "1", "1", "1", "1", "0", "0", "0", "0", "0",
-                "0", "0", "0"});
+      Link("", {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
   for (const std::string& middle : {bad_values, empty_address}) {
     EXPECT_EQ(Run({kChart}, NetmailOutTicsIn("2:5020/1") + middle +
                                 NetmailOutTicsIn("2:5020/3")),

@@ -33,7 +33,7 @@ std::string SessionsFile(int count, SessionFile kind) {
     sessions.push_back(SessionOf(i % 2 ? 0x100 : 0x2010, Stamp("10:00"),
                                  Stamp(i % 3 ? "10:30" : "11:05"), i * 1000,
                                  i * 10));
-    sessions.back().line_number = std::to_string(i % 3 + 1);
+    sessions.back().line_number = i % 3 + 1;
   }
   return SessionWorkFile(sessions, kind);
 }
@@ -56,9 +56,9 @@ std::string LinksFile(int count) {
 std::string TrafficFile(int count) {
   std::string file;
   for (int i = 0; i < count; ++i) {
-    std::vector<std::string> values;
-    for (int v = 0; v < 16; ++v) values.push_back(std::to_string(v * i * 31));
-    file += TrafficWorkFile({{"2:5020/" + std::to_string(i), values}});
+    std::vector<std::int64_t> values;
+    for (int v = 0; v < 16; ++v) values.push_back(v * i * 31);
+    file += TrafficWorkFile({TrafficOf("2:5020/" + std::to_string(i), values)});
   }
   return file;
 }

@@ -46,12 +46,12 @@ std::string Sessions(SessionFile kind) {
   std::vector<Session> sessions;
   for (int i = 0; i < 300; ++i) {
     Session s;
-    s.flags = std::to_string(i % 3 == 0 ? 0x100 : (i % 3 == 1 ? 0x2000 : 0x10));
-    s.line_number = std::to_string(i % 4 + 1);
+    s.flags = i % 3 == 0 ? 0x100 : (i % 3 == 1 ? 0x2000 : 0x10);
+    s.line_number = i % 4 + 1;
     s.address = "2:5020/" + std::to_string(i);
-    s.sent = std::to_string(i * 1021);
-    s.received = std::to_string(i * 77);
-    s.cps = std::to_string(i % 7 == 0 ? 0 : 1200 + i);
+    s.sent = i * 1021;
+    s.received = i * 77;
+    s.cps = i % 7 == 0 ? 0 : 1200 + i;
     const int start = (i * 7) % 1440;
     const int end = (start + 3 + i % 40) % 1440;
     auto clock = [](int minutes) {
@@ -90,9 +90,9 @@ std::string Links() {
 std::string Traffic() {
   std::string file;
   for (int i = 0; i < 60; ++i) {
-    std::vector<std::string> values;
-    for (int v = 0; v < 16; ++v) values.push_back(std::to_string(i * v * 97));
-    file += TrafficWorkFile({{"2:5020/" + std::to_string(i), values}});
+    std::vector<std::int64_t> values;
+    for (int v = 0; v < 16; ++v) values.push_back(i * v * 97);
+    file += TrafficWorkFile({TrafficOf("2:5020/" + std::to_string(i), values)});
   }
   return file;
 }

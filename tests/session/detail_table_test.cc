@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -32,14 +33,14 @@ using kavmir_test::Session;
 using kavmir_test::SessionFile;
 using kavmir_test::SessionWorkFile;
 using kavmir_test::Spaces;
+using kavmir_test::WithLine;
+using kavmir_test::WithLineEnds;
 
 // --- Work files --------------------------------------------------------------
 
-std::string WorkOf(const std::vector<Session>& sessions, bool numbered,
-                   std::string_view line_end = "\r\n") {
+std::string WorkOf(const std::vector<Session>& sessions, bool numbered) {
   return SessionWorkFile(
-      sessions, numbered ? SessionFile::kNumbered : SessionFile::kPlain,
-      line_end);
+      sessions, numbered ? SessionFile::kNumbered : SessionFile::kPlain);
 }
 
 // --- Calls -------------------------------------------------------------------
@@ -209,7 +210,7 @@ TEST(DetailTableTest, OnlyTheAddressColumn) {
 // whole and widens its row.
 TEST(DetailTableTest, EverySwitchOff) {
   Session wide = OrdinarySession();
-  wide.line_number = "1234";
+  wide.line_number = 1234;
   const std::array<Variant, 3> v = Variants();
   ExpectTables(
       {
@@ -284,9 +285,9 @@ TEST(DetailTableTest, Legends) {
 // letters are written whole, one wider than the column.
 TEST(DetailTableTest, StatusLetters) {
   std::string work;
-  for (const char* flags : {"0", "8192", "16", "131072", "4368", "135440"}) {
+  for (const std::int32_t flags : {0, 0x2000, 0x10, 0x20000, 0x1110, 0x21110}) {
     Session s = OrdinarySession();
-    s.flags = flags;  // 0, 0x2000, 0x10, 0x20000, 0x1110, 0x21110
+    s.flags = flags;
     work += WorkOf({s}, false);
   }
   Outcome out = Call(Library().MakeDetailTable, work, On({9, 10}));
@@ -313,7 +314,7 @@ TEST(DetailTableTest, StatusLetters) {
 // A rate of 0 has a stand-in of its own in each variant.
 TEST(DetailTableTest, CpsZero) {
   Session session = OrdinarySession();
-  session.cps = "0";
+  session.cps = 0;
   const std::array<Variant, 3> v = Variants();
   ExpectTables(
       {
@@ -335,14 +336,14 @@ TEST(DetailTableTest, CpsZero) {
 // the total is a 32-bit sum that wraps to a negative count.
 TEST(DetailTableTest, ByteCells) {
   Session small = OrdinarySession();
-  small.sent = "1001";
-  small.received = "0";
+  small.sent = 1001;
+  small.received = 0;
   Session large = OrdinarySession();
-  large.sent = "1024000";
-  large.received = "24";
+  large.sent = 1024000;
+  large.received = 24;
   Session wrapping = OrdinarySession();
-  wrapping.sent = "2147483647";
-  wrapping.received = "1";
+  wrapping.sent = 2147483647;
+  wrapping.received = 1;
   Outcome out = Call(Library().MakeDetailTable,
                      WorkOf({small, large, wrapping}, false), On({1, 2, 3}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
@@ -409,10 +410,7 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
   const std::string closing = At(24, "╚════════════════╧══════╧══════╝");
   const std::string ordinary_row = At(24, "║2:5020/1        │ 1.0K │ 999b ║");
 
-  Session malformed = OrdinarySession();
-  malformed.sent = "12x4";  // a token that does not convert reads as 0
-  Session overlong = OrdinarySession();
-  overlong.address = std::string(255, 'a') + std::string(45, 'b');
+  const std::string two = WorkOf({OrdinarySession(), OrdinarySession()}, false);
 
   struct Case {
     const char* name;
@@ -424,8 +422,10 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
       {"record cut short",
        CrLf({"272", "2:5020/1", "", "", "", "", "33600", "1001"}),
        {At(24, "║2:5020/1        │ 1.0K │   0b ║")}},
+      // Line 8 of the first record, the bytes sent: a token that does not
+      // convert reads as 0.
       {"malformed integer",
-       WorkOf({malformed, OrdinarySession()}, false),
+       WithLine(two, kavmir_test::kSessionLines, 0, 8, "12x4"),
        {At(24, "║2:5020/1        │   0b │ 999b ║"), ordinary_row}},
       {"0x1A between records",
        WorkOf({OrdinarySession()}, false) + "\x1A" +
@@ -438,13 +438,14 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
       // The flags' line end runs to the end of the file: one row of flags
       // and nothing else.
       {"LF line ends",
-       WorkOf({OrdinarySession(), OrdinarySession()}, false, "\n"),
+       WithLineEnds(two, "\n"),
        {At(24, "║                │   0b │   0b ║")}},
       // The first 255 bytes of the line are the address; the row is cut at
       // 255 characters and still ends in its edge. The next record is read
       // in step.
       {"overlong line",
-       WorkOf({overlong, OrdinarySession()}, false),
+       WithLine(two, kavmir_test::kSessionLines, 0, 2,
+                std::string(255, 'a') + std::string(45, 'b')),
        {"║" + std::string(253, 'a') + "║", ordinary_row}},
   };
   for (const Case& c : cases) {

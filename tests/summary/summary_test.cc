@@ -46,11 +46,11 @@ std::string WorkFileOf(const std::vector<Session>& sessions) {
   std::vector<kavmir_test::Session> records;
   for (const Session& s : sessions) {
     kavmir_test::Session record;
-    record.flags = std::to_string(s.flags);
+    record.flags = s.flags;
     record.speed = s.speed;
-    record.sent = std::to_string(s.sent);
-    record.received = std::to_string(s.received);
-    record.cps = std::to_string(s.cps);
+    record.sent = s.sent;
+    record.received = s.received;
+    record.cps = s.cps;
     record.start = kavmir_test::Stamp(s.start + ":10");
     record.end = kavmir_test::Stamp(s.end + ":59");
     records.push_back(record);

@@ -8,6 +8,8 @@
 #include <numeric>
 #include <utility>
 
+#include "cp866.h"
+
 namespace kavmir_test {
 namespace {
 
@@ -82,16 +84,6 @@ std::string IntText(std::int64_t value) {
   return text;
 }
 
-void AppendLine(std::string_view text, std::string* out) {
-  out->append(text);
-  out->append(kCrLf);
-}
-
-void AppendIntLine(std::int64_t value, std::string* out) {
-  AppendInt(value, out);
-  out->append(kCrLf);
-}
-
 // Two decimal digits of 0..99.
 void AppendTwoDigits(std::int64_t value, std::string* out) {
   out->push_back(static_cast<char>('0' + value / 10 % 10));
@@ -110,51 +102,10 @@ std::string ClockText(std::int64_t minutes) {
   return text;
 }
 
-// The CP866 bytes of a UTF-8 text of ASCII, Russian letters and the few
-// frame and block characters the generator writes; anything else becomes
-// "?". Only the generator's own texts pass through here.
+// The CP866 bytes of one of the generator's own UTF-8 texts, all of whose
+// characters CP866 has.
 std::string Cp866(std::string_view utf8) {
-  struct Mapped {
-    std::uint32_t code;
-    unsigned char byte;
-  };
-  static constexpr Mapped kOthers[] = {
-      {0x0401, 0xF0}, {0x0451, 0xF1}, {0x2500, 0xC4}, {0x2502, 0xB3},
-      {0x2550, 0xCD}, {0x2551, 0xBA}, {0x2554, 0xC9}, {0x2557, 0xBB},
-      {0x255A, 0xC8}, {0x255D, 0xBC}, {0x2588, 0xDB}, {0x2591, 0xB0},
-      {0x2592, 0xB1}, {0x2593, 0xB2}};
-  std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::uint32_t code = lead;
-    std::size_t length = 1;
-    if (lead >= 0xE0 && i + 2 < utf8.size()) {
-      length = 3;
-      code = ((lead & 0x0Fu) << 12) |
-             ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-             (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-    } else if (lead >= 0xC0 && i + 1 < utf8.size()) {
-      length = 2;
-      code = ((lead & 0x1Fu) << 6) |
-             (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-    }
-    i += length;
-    unsigned char byte = '?';
-    if (code < 0x80) {
-      byte = static_cast<unsigned char>(code);
-    } else if (code >= 0x0410 && code <= 0x043F) {
-      byte = static_cast<unsigned char>(0x80 + (code - 0x0410));
-    } else if (code >= 0x0440 && code <= 0x044F) {
-      byte = static_cast<unsigned char>(0xE0 + (code - 0x0440));
-    } else {
-      for (const Mapped& mapped : kOthers) {
-        if (mapped.code == code) byte = mapped.byte;
-      }
-    }
-    out.push_back(static_cast<char>(byte));
-  }
-  return out;
+  return kavmir_import::Utf8ToCp866Lossy(utf8);
 }
 
 // --- Calendar ----------------------------------------------------------------
@@ -551,11 +502,16 @@ void WorkGenerator::AppendStamp(std::int64_t minute, std::string* out) {
   AppendTwoDigits(clock % 60, out);
   out->push_back(':');
   AppendTwoDigits(random_.Below(60), out);
-  out->append(kCrLf);
 }
+
+// The realistic records fill a record of the generator's own (whose texts
+// keep their buffers from record to record) and append it through the
+// importer's writer. Their values keep the writer's rules, so it changes
+// nothing and what it counts is not looked at.
 
 void WorkGenerator::AppendSession(bool numbered, std::string* out) {
   const Pools& pools = GetPools();
+  kavmir_import::WorkSession& s = session_;
   const bool tcpip = random_.Percent(tcpip_percent_);
   const std::uint32_t kind_roll = random_.Below(100);
   const bool bbs = !tcpip && kind_roll < 3;
@@ -565,22 +521,21 @@ void WorkGenerator::AppendSession(bool numbered, std::string* out) {
   const bool aborted = random_.Percent(8);
   if (aborted) flags |= kAborted;
   if (tcpip) flags |= kTcpIp;
-  AppendIntLine(flags, out);
-  if (numbered) AppendIntLine(tcpip ? 1 : 1 + random_.Below(4), out);
+  s.flags = static_cast<std::int32_t>(flags);
+  if (numbered) s.line_number = tcpip ? 1 : 1 + random_.Below(4);
 
-  AppendAddress(out);
-  out->append(kCrLf);
-  AppendAddress(out);  // the AKAs, which the session tables skip
+  s.address.clear();
+  AppendAddress(&s.address);
+  s.akas.clear();
+  AppendAddress(&s.akas);  // the AKAs, which the session tables skip
   if (random_.Percent(40)) {
-    out->push_back(' ');
-    AppendAddress(out);
+    s.akas.push_back(' ');
+    AppendAddress(&s.akas);
   }
-  out->append(kCrLf);
-  AppendLine(PickFrom(random_, pools.stations), out);
-  AppendLine(PickFrom(random_, pools.sysops), out);
-  AppendLine(PickFrom(random_, pools.mailers), out);
-  AppendLine(tcpip ? random_.Pick(kTcpIpSpeeds) : random_.Pick(kDialUpSpeeds),
-             out);
+  s.station = PickFrom(random_, pools.stations);
+  s.sysop = PickFrom(random_, pools.sysops);
+  s.mailer = PickFrom(random_, pools.mailers);
+  s.speed = tcpip ? random_.Pick(kTcpIpSpeeds) : random_.Pick(kDialUpSpeeds);
 
   // Durations: most sessions are short, a few run for hours.
   const std::uint32_t length_roll = random_.Below(100);
@@ -599,57 +554,72 @@ void WorkGenerator::AppendSession(bool numbered, std::string* out) {
       random_.Percent(10)
           ? 0
           : (std::int64_t{sent} + std::int64_t{received}) / seconds;
-  AppendIntLine(sent, out);
-  AppendIntLine(received, out);
-  AppendIntLine(cps, out);
+  s.sent = sent;
+  s.received = received;
+  s.cps = cps;
 
   const std::int64_t start = minute_ + random_.Below(40);
-  AppendStamp(start, out);
-  AppendStamp(start + minutes, out);
+  s.start.clear();
+  AppendStamp(start, &s.start);
+  s.end.clear();
+  AppendStamp(start + minutes, &s.end);
   minute_ = start + minutes;
+
+  using kavmir_import::SessionForm;
+  kavmir_import::WorkWriteCounts counts;
+  kavmir_import::AppendSessionRecord(
+      s, numbered ? SessionForm::kNumbered : SessionForm::kPlain, out, &counts);
 }
 
 void WorkGenerator::AppendLink(std::string* out) {
   const Pools& pools = GetPools();
-  AppendIntLine(random_.Below(1000), out);
-  AppendAddress(out);
-  out->append(kCrLf);
-  AppendAddress(out);
+  kavmir_import::WorkLink& l = link_;
+  l.flags = static_cast<std::int32_t>(random_.Below(1000));
+  l.address.clear();
+  AppendAddress(&l.address);
+  l.akas.clear();
+  AppendAddress(&l.akas);
   for (std::uint32_t i = random_.Below(3); i > 0; --i) {
-    out->push_back(' ');
-    AppendAddress(out);
+    l.akas.push_back(' ');
+    AppendAddress(&l.akas);
   }
-  out->append(kCrLf);
-  AppendLine(PickFrom(random_, pools.stations), out);
-  AppendLine(PickFrom(random_, pools.sysops), out);
-  AppendLine(PickFrom(random_, pools.mailers), out);
-  AppendLine(random_.Pick(kLinkFlags), out);
-  AppendIntLine(ByteCount(), out);
-  AppendIntLine(ByteCount(), out);
-  AppendIntLine(random_.Below(100000), out);
+  l.station = PickFrom(random_, pools.stations);
+  l.sysop = PickFrom(random_, pools.sysops);
+  l.mailer = PickFrom(random_, pools.mailers);
+  l.speed = random_.Pick(kLinkFlags);
+  l.sent = ByteCount();
+  l.received = ByteCount();
+  l.cps = random_.Below(100000);
   const std::int64_t minutes =
       random_.Percent(90) ? random_.Below(600) : random_.Below(3000);
-  AppendLine(ClockText(minutes), out);
-  AppendLine("", out);
-  AppendIntLine(1 + random_.Below(300), out);
+  l.time = ClockText(minutes);
+  l.last_session.clear();
+  l.sessions = 1 + random_.Below(300);
+  kavmir_import::WorkWriteCounts counts;
+  kavmir_import::AppendLinkRecord(l, out, &counts);
 }
 
 void WorkGenerator::AppendTraffic(std::string* out) {
-  AppendAddress(out);
-  out->append(kCrLf);
+  kavmir_import::WorkTraffic& t = traffic_;
+  t.address.clear();
+  AppendAddress(&t.address);
   // Bytes received and sent of netmail, echomail, files and TICs.
   const std::uint32_t limits[] = {50000,   50000,   3000000, 3000000,
                                   5000000, 5000000, 20000,   20000};
-  for (std::uint32_t limit : limits) {
-    AppendIntLine(random_.Percent(20) ? 0 : random_.Below(limit), out);
+  for (std::size_t i = 0; i < std::size(limits); ++i) {
+    const std::int64_t bytes =
+        random_.Percent(20) ? 0 : random_.Below(limits[i]);
+    (i % 2 == 0 ? t.bytes_received : t.bytes_sent)[i / 2] = bytes;
   }
-  // Item counts, two groups of netmail, echomail, files and TICs.
+  // Item counts, received and sent, of netmail, echomail, files and TICs.
   const std::uint32_t items[] = {50, 5000, 100, 100};
-  for (int group = 0; group < 2; ++group) {
-    for (std::uint32_t limit : items) {
-      AppendIntLine(random_.Percent(20) ? 0 : random_.Below(limit), out);
+  for (auto* group : {&t.items_received, &t.items_sent}) {
+    for (std::size_t kind = 0; kind < std::size(items); ++kind) {
+      (*group)[kind] = random_.Percent(20) ? 0 : random_.Below(items[kind]);
     }
   }
+  kavmir_import::WorkWriteCounts counts;
+  kavmir_import::AppendTrafficRecord(t, out, &counts);
 }
 
 // --- Work files --------------------------------------------------------------
@@ -849,12 +819,10 @@ GeneratedFile WorkGenerator::HalfFile(WorkKind kind) {
         add_record();
         std::string* record = &lines[lines.size() - size];
         record[0] = IntText(flags);
-        std::string stamp;
-        AppendStamp(start, &stamp);
-        record[10 + shift] = stamp.substr(0, stamp.size() - 2);
-        stamp.clear();
-        AppendStamp(start + minutes, &stamp);
-        record[11 + shift] = stamp.substr(0, stamp.size() - 2);
+        record[10 + shift].clear();
+        AppendStamp(start, &record[10 + shift]);
+        record[11 + shift].clear();
+        AppendStamp(start + minutes, &record[11 + shift]);
       };
       if (random_.Percent(50)) {
         // Minutes on line: one incoming and one outgoing session whose

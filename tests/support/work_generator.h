@@ -21,7 +21,10 @@
 // The same seed gives the same bytes on every platform and compiler: the
 // random source is our own (the <random> distributions are the standard
 // library's choice). Nothing here uses GoogleTest or the library's
-// internals; the records are those of the public header.
+// internals; the records passed with a call are those of the public header,
+// and the realistic records of the work files are written by the importer's
+// work-file writer (import/work_writer.h), as a host writes them. The
+// extreme and hostile flavours put their bytes in by hand.
 //
 // The realistic flavour is also the way to big work files: WorkFileWriter
 // writes records straight into a file through a buffer, about 50 MB/s on
@@ -39,6 +42,7 @@
 #include <vector>
 
 #include "kavmir/kavmir.h"
+#include "work_writer.h"
 
 namespace kavmir_test {
 
@@ -161,10 +165,11 @@ class WorkGenerator {
   std::optional<std::string> OldReport(std::string* note);
 
  private:
-  // Realistic pieces, each appended to `out` with its CR LF.
+  // Realistic records, each appended to `out` with its CR LF line ends.
   void AppendSession(bool numbered, std::string* out);
   void AppendLink(std::string* out);
   void AppendTraffic(std::string* out);
+  // Realistic values, appended to `out` without a line end.
   void AppendAddress(std::string* out);
   void AppendStamp(std::int64_t minute, std::string* out);
   std::int32_t ByteCount();
@@ -182,6 +187,12 @@ class WorkGenerator {
   // and the profile of the file's line.
   std::int64_t minute_ = 0;
   std::uint32_t tcpip_percent_ = 0;
+
+  // The records the realistic ones are filled in, reused from record to
+  // record.
+  kavmir_import::WorkSession session_;
+  kavmir_import::WorkLink link_;
+  kavmir_import::WorkTraffic traffic_;
 };
 
 // Writes realistic records of one kind straight into a file, in blocks of
