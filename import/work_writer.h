@@ -129,7 +129,8 @@ std::int64_t WorkInteger(std::int64_t value, WorkWriteCounts* counts);
 // to 17 are HH:MM and the first 12 hold no colon.
 std::string WorkStamp(const CivilTime& time);
 
-// "HH:MM" of a number of seconds, minutes rounded down; hours take as many
+// "HH:MM" of a number of seconds, to the nearest minute (a half minute up);
+// hours take as many
 // digits as they need (at least two).
 std::string WorkDuration(std::int64_t seconds);
 

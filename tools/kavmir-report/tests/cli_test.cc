@@ -13,61 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "cli_support.h"
 #include "test_support.h"
 
 namespace {
 
 using kavmir_test::Cp;
 using kavmir_test::CrLf;
+using kavmir_test::Indented;
 using kavmir_test::Rep;
+using kavmir_test::Result;
+using kavmir_test::RunCli;
+using kavmir_test::Shown;
 using kavmir_test::Spaces;
 using kavmir_test::TempDir;
-
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs kavmir-report with `args` in `dir`, capturing stdout and stderr.
-Result RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command =
-      "cd " + Quote(dir.Path("")) + " && " + Quote(KAVMIR_REPORT_PROGRAM);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  command +=
-      " >" + Quote(dir.Path("stdout")) + " 2>" + Quote(dir.Path("stderr"));
-  const int status = std::system(command.c_str());
-  Result result;
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = dir.Read("stdout").value_or("");
-  result.err = dir.Read("stderr").value_or("");
-  return result;
-}
-
-// Lines given in UTF-8, each indented by `indent` spaces, as CP866 CR LF.
-std::string Indented(std::size_t indent, std::vector<std::string> lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    out += Cp(line.empty() ? line : Spaces(indent) + line) + "\r\n";
-  }
-  return out;
-}
-
-// The same lines as the program shows them: UTF-8 with LF.
-std::string Shown(std::size_t indent, std::vector<std::string> lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    out += (line.empty() ? line : Spaces(indent) + line) + "\n";
-  }
-  return out;
-}
 
 // One session record (12 lines), or a numbered one (13 lines).
 std::string Session(const std::string& flags, const std::string& address,
