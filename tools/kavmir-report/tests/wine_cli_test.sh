@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# kavmir-report.exe under Wine: one report, `view` of it, and the exit code
-# of a missing report.
+# kavmir-report.exe under Wine: one report, `view` of it, the exit code of
+# a missing report, and a binkd log imported and reported.
 #
 #   wine_cli_test.sh path/to/kavmir-report.exe path/to/scripts/wine-run
 #
@@ -46,4 +46,23 @@ status=0
 run detail --work sessions.txt --report missing.txt 2>/dev/null || status=$?
 [[ $status -eq 3 ]] || fail "a missing report gives exit code $status, want 3"
 [[ ! -e missing.txt ]] || fail "the missing report was created"
+# A gzip-compressed binkd log across the spring change of Central Europe,
+# with a size past 2^32: 15 seconds long, the byte count clamped.
+printf '%s\n' \
+  '+ 29 Mar 01:59:50 [1] incoming session with 10.0.0.1' \
+  '+ 29 Mar 01:59:51 [1] addr: 2:1/1@fidonet' \
+  '+ 29 Mar 03:00:05 [1] done (from 2:1/1@fidonet, OK, S/R: 0/1 (0/8589934626 bytes))' |
+  gzip > binkd.log.gz
+run import binkd --out work --year 2026 --timezone 'CET-1CEST,M3.5.0,M10.5.0/3' \
+  binkd.log.gz 2>import.err || fail "import exited with $?: $(cat import.err)"
+expected=$(printf '%s\r\n' 131328 2:1/1 2:1/1 '' '' '' TCP 0 2147483647 572662308 \
+  '29 Mar 2026 01:59:50' '29 Mar 2026 02:00:05' | od -An -tx1)
+[[ "$(od -An -tx1 work/sessions.txt)" == "$expected" ]] ||
+  fail "the imported sessions differ: $(od -c work/sessions.txt)"
+run report work work --report node.txt || fail "report work exited with $?"
+[[ -s node.txt ]] || fail "report work wrote no report"
+status=0
+printf 'not a log\nat all\n' > notes.txt
+run import binkd --out other notes.txt 2>/dev/null || status=$?
+[[ $status -eq 6 ]] || fail "a file that is no log gives exit code $status, want 6"
 echo "wine_cli_test: OK"
