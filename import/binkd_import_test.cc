@@ -212,7 +212,11 @@ TEST_F(BinkdImportTest, RotatedLogsAndKilledAndReusedIds) {
   EXPECT_EQ(sessions[1][12], "13 Dec 2026 10:00:06");
   EXPECT_EQ(sessions[2][2], "2:1/3");
   EXPECT_EQ(sessions[2][1], "1");
-  EXPECT_NE(Read("import.json").find("\"source\": \"" + old_log + ":2\""),
+  // The path as given, as a JSON string (Windows paths hold backslashes).
+  std::string source;
+  for (const char ch : old_log)
+    source += ch == '\\' ? "\\\\" : std::string(1, ch);
+  EXPECT_NE(Read("import.json").find("\"source\": \"" + source + ":2\""),
             std::string::npos);
 }
 
