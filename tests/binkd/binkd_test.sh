@@ -13,6 +13,8 @@
 #     year given with --year
 #   loglevel 4, binkd in Asia/Tokyo, the year taken from the log's
 #     modification time; B's log also imported rotated and gzip-compressed
+#   loglevel 5 (every binkp frame), binkd in Europe/Berlin, the year given;
+#     A's log also imported rotated
 #
 # Exit: 0 passed; 1 failed; 77 skipped, with a line starting SKIPPED:, when
 # binkd cannot run here. BINKD names the binkd to run (default
@@ -91,6 +93,7 @@ one_run() {
 
 one_run level2 2 America/New_York --year
 one_run level4 4 Asia/Tokyo --rotate B
+one_run level5 5 Europe/Berlin --year --rotate A
 
 echo "--- $(( $(date +%s) - T0 )) s"
 if [ $status -ne 0 ] && [ -n "${BINKD_TEST_KEEP:-}" ]; then

@@ -9,8 +9,9 @@ queued and what arrived.
 run_nodes.sh drives binkd; this file holds everything about the nodes and the
 mail, so that the addresses and the traffic are written down once.
 
-  nodes.py free-ports N            N distinct free TCP ports on 127.0.0.1
-  nodes.py setup WORK LOGLEVEL PORT_A PORT_B
+  nodes.py setup WORK LOGLEVEL     the nodes' folders and configurations,
+                                   each listening on a free port of
+                                   127.0.0.1; prints the ports of A and B
   nodes.py queue WORK PHASE SENDER...
                                    queue a set of traffic from each SENDER to
                                    the other node
@@ -86,8 +87,6 @@ def setup(work, loglevel, ports):
         nodes = ''.join('node %s@%s 127.0.0.1:%d %s\n'
                         % (a, DOMAIN, ports[other(name)], PASSWORD)
                         for a in node_lines(name))
-        # maxclients 1: the calls to the AKAs of one node go one after the
-        # other (two at once lock each other out and both fail).
         # call-delay and rescan-delay keep a poll short; conlog 0 keeps the
         # console quiet, the log file is the record.
         config = f'''domain {DOMAIN} {d}/outbound 2
@@ -105,10 +104,9 @@ inbound {d}/inbound
 inbound-nonsecure {d}/insecure
 temp-inbound {d}/tmp
 pid-file {d}/binkd.pid
-call-delay 2
-rescan-delay 2
+call-delay 1
+rescan-delay 1
 timeout 20
-maxclients 1
 {nodes}'''
         with open(os.path.join(d, 'binkd.cfg'), 'w') as f:
             f.write(config)
@@ -160,8 +158,9 @@ def sha256(path):
 
 def queue(work, phase, sender):
     """One set of traffic from `sender` to the other node: netmail to the
-    main address (.out normal, .cut crash), to the second AKA and (B to A)
-    to A's point; in a .flo an echomail bundle sent and deleted, one sent
+    main address (.out normal, .cut crash), to the second AKA (.hut, on
+    hold: it waits for a session and makes no call of its own) and (B to
+    A) to A's point; in a .flo an echomail bundle sent and deleted, one sent
     and truncated, an echomail packet, a file deleted after sending, one
     kept, an empty one, a TIC and its file; in a .clo another bundle."""
     receiver = other(sender)
@@ -187,7 +186,8 @@ def queue(work, phase, sender):
     def netmail(dest, extension, count, body, label):
         path = os.path.join(outbound, bso_name(dest) + extension)
         add(path, packet(me, dest, count, None, body, '%s-%s' % (tag, label)),
-            'netmail', dest, 'crash' if extension == '.cut' else 'normal')
+            'netmail', dest, {'.cut': 'crash', '.hut': 'hold'}.get(extension,
+                                                                  'normal'))
 
     def listed(path, data, what, action, lst=flo):
         add(path, data, what, main, 'crash' if lst is clo else 'normal',
@@ -196,7 +196,7 @@ def queue(work, phase, sender):
 
     netmail(main, '.out', 3, 400, 'out')
     netmail(main, '.cut', 1, 150, 'cut')
-    netmail(second, '.out', 2, 300, 'aka')
+    netmail(second, '.hut', 2, 300, 'aka')
     if sender == 'B':
         netmail(NODES['A']['akas'][0], '.out', 1, 200, 'pnt')
     bundle = lambda n, ext: os.path.join(outbound, '0000%s%02d.%s' % (tag, n,
@@ -280,19 +280,12 @@ def manifest(work):
         for line in f:
             number, caller, answerer, polled, began, ended, rc = \
                 line.rstrip('\n').split('\t')
-            number = int(number)
-            if answerer == '-':
-                calls = [polled]  # nothing listens: the poll alone
-            else:
-                # The caller calls what it polls and every address it has
-                # mail for and a node line for.
-                mail_for = [i['dest'] for i in queued
-                            if i['phase'] == number and i['sender'] == caller]
-                calls = [polled] + [a for a in node_lines(caller)
-                                    if a != polled and a in mail_for]
-            phases.append({'phase': number, 'caller': caller,
+            # Each poll is one call: binkd calls only what it is told to
+            # poll, as no other mail of the caller waits for a node it has
+            # a node line for (the mail for a second AKA is on hold).
+            phases.append({'phase': int(number), 'caller': caller,
                            'answerer': None if answerer == '-' else answerer,
-                           'calls': calls, 'began': float(began),
+                           'calls': polled.split(), 'began': float(began),
                            'ended': float(ended), 'poll_rc': int(rc)})
 
     result = {
@@ -314,10 +307,10 @@ def manifest(work):
 
 def main(argv):
     command = argv[1] if len(argv) > 1 else ''
-    if command == 'free-ports' and len(argv) == 3:
-        print(' '.join(map(str, free_ports(int(argv[2])))))
-    elif command == 'setup' and len(argv) == 6:
-        setup(argv[2], int(argv[3]), {'A': int(argv[4]), 'B': int(argv[5])})
+    if command == 'setup' and len(argv) == 4:
+        ports = dict(zip('AB', free_ports(2)))
+        setup(argv[2], int(argv[3]), ports)
+        print(ports['A'], ports['B'])
     elif command == 'queue' and len(argv) >= 5:
         for sender in argv[4:]:
             queue(argv[2], int(argv[3]), sender)

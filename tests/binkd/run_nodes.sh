@@ -13,9 +13,9 @@
 # Phases, each bounded in time:
 #   0  B polls A while nothing listens on A's port: a call that never connects
 #   1  A runs `binkd -s`, B polls A (`binkd -p -P 2:5020/100`); mail both ways
-#   2  B runs `binkd -s`, A polls B (`binkd -p -P 2:5020/200`); mail both ways,
-#      A also has mail for B's AKA 2:5020/201 and calls it too, after the first
-#      call (maxclients 1)
+#   2  B runs `binkd -s`, A polls B (`binkd -p -P 2:5020/200`); mail both ways;
+#      then A polls B's AKA (`binkd -p -P 2:5020/201`), a session that carries
+#      nothing
 #
 # Environment: BINKD (default /usr/sbin/binkd, else binkd in PATH), LOGLEVEL
 # (default 4), TZ (binkd's log is in local time), TIME_LIMIT (seconds for the
@@ -30,9 +30,10 @@
 # /proc must not have changed. Nothing outside WORK is written.
 
 set -u
+export LC_ALL=C  # a point in $EPOCHREALTIME, English in messages
 
 here=$(cd "$(dirname "$0")" && pwd)
-T0=$(date +%s)
+T0=$EPOCHSECONDS
 TIME_LIMIT=${TIME_LIMIT:-30}
 
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -40,6 +41,7 @@ say() { echo "run_nodes.sh: $*"; }
 fail() { say "$*"; exit 1; }
 
 [ $# -eq 1 ] || { echo "usage: run_nodes.sh WORK" >&2; exit 2; }
+[ "${BASH_VERSINFO[0]}" -ge 5 ] || fail "needs bash 5 or later (EPOCHREALTIME)"
 WORK=$1
 mkdir -p "$WORK" || fail "cannot make $WORK"
 WORK=$(cd "$WORK" && pwd)
@@ -61,48 +63,47 @@ esac
 LOGLEVEL=${LOGLEVEL:-4}
 
 # --- Processes ----------------------------------------------------------------
+#
+# Written without a subshell or a program per step: on a busy machine (a
+# parallel build, ctest -j) every fork counts.
 
 # "pid:starttime" of every process this script started, and of their
 # children (binkd forks a process per session).
 OURS=()
 
-# The state and the fields after it of /proc/PID/stat (the name before them
-# may hold blanks and parentheses): $1 state, $2 parent, $20 start time.
-stat_fields() {
+# Reads /proc/PID/stat into STAT_STATE, STAT_PARENT and STAT_START (its
+# fields after the name, which may hold blanks and parentheses); fails when
+# the process is gone.
+read_stat() {
   local stat
   { read -r stat < "/proc/$1/stat"; } 2>/dev/null || return 1
-  echo "${stat##*) }"
+  set -- ${stat##*) }
+  STAT_STATE=$1 STAT_PARENT=$2 STAT_START=${20}
 }
 
-# The start time of a live process; nothing when it is gone or a zombie.
-start_time() {
-  local fields
-  fields=$(stat_fields "$1") || return 1
-  set -- $fields
-  [ "$1" != Z ] || return 1
-  echo "${20}"
+# Is "pid:starttime" still that process, alive (a zombie is not)?
+alive() {
+  read_stat "${1%%:*}" && [ "$STAT_STATE" != Z ] && [ "$STAT_START" = "${1#*:}" ]
 }
 
-# Records a process as ours (once).
+# Records a live process as ours (once).
 adopt() {
-  local t entry
-  t=$(start_time "$1") || return 0
-  for entry in "${OURS[@]}"; do [ "$entry" != "$1:$t" ] || return 0; done
-  OURS+=("$1:$t")
+  local entry
+  read_stat "$1" && [ "$STAT_STATE" != Z ] || return 0
+  for entry in "${OURS[@]}"; do [ "$entry" != "$1:$STAT_START" ] || return 0; done
+  OURS+=("$1:$STAT_START")
 }
 
-# Is "pid:starttime" still that process, alive?
-alive() { [ "$(start_time "${1%%:*}")" = "${1#*:}" ]; }
-
-# The pids whose parent is PID.
+# Sets CHILDREN to the pids of the live children of PID.
 children_of() {
-  local parent=$1 f fields
-  for f in /proc/[0-9]*/stat; do
-    f=${f#/proc/}; f=${f%/stat}
-    fields=$(stat_fields "$f") || continue
-    set -- $fields
-    [ "$2" != "$parent" ] || echo "$f"
+  local f
+  CHILDREN=()
+  for f in /proc/[0-9]*; do
+    f=${f#/proc/}
+    read_stat "$f" && [ "$STAT_PARENT" = "$1" ] && [ "$STAT_STATE" != Z ] \
+      && CHILDREN+=("$f")
   done
+  return 0
 }
 
 # Adopts the children of every live process of ours, and theirs.
@@ -110,7 +111,8 @@ adopt_children() {
   local i=0 kid
   while [ "$i" -lt ${#OURS[@]} ]; do
     if alive "${OURS[$i]}"; then
-      for kid in $(children_of "${OURS[$i]%%:*}"); do adopt "$kid"; done
+      children_of "${OURS[$i]%%:*}"
+      for kid in "${CHILDREN[@]}"; do adopt "$kid"; done
     fi
     i=$((i + 1))
   done
@@ -139,7 +141,7 @@ stop_all() {
   [ ${#OURS[@]} -gt 0 ] || return 0
   adopt_children
   signal_ours TERM
-  for i in $(seq 40); do any_alive || break; sleep 0.05; done
+  for i in {1..40}; do any_alive || break; sleep 0.05; done
   signal_ours KILL
   OURS=()
 }
@@ -147,7 +149,7 @@ stop_all() {
 trap stop_all EXIT
 trap 'say "interrupted"; exit 1' INT TERM HUP
 
-time_left() { echo $(( TIME_LIMIT - ($(date +%s) - T0) )); }
+time_left() { echo $(( TIME_LIMIT - (EPOCHSECONDS - T0) )); }
 
 # start_binkd NODE SECONDS ARGS...: binkd in the background under timeout;
 # sets STARTED to the timeout's pid and BINKD_PID to binkd's.
@@ -161,21 +163,22 @@ start_binkd() {
   adopt "$STARTED"
   # binkd itself, the child of the timeout, as soon as it is there
   BINKD_PID=
-  for i in $(seq 100); do
-    BINKD_PID=$(children_of "$STARTED")
-    if [ -n "$BINKD_PID" ]; then adopt "$BINKD_PID"; break; fi
-    [ -n "$(start_time "$STARTED")" ] || break
+  for i in {1..250}; do
+    children_of "$STARTED"
+    if [ ${#CHILDREN[@]} -gt 0 ]; then BINKD_PID=${CHILDREN[0]}; adopt "$BINKD_PID"; break; fi
+    alive "${OURS[-1]}" || break
     sleep 0.02
   done
 }
 
-# Waits (up to five seconds) until a daemon has no session children left:
+# Waits (up to ten seconds) until a daemon has no session children left:
 # its side of a session ends a little after the caller's, and a session cut
 # short by stopping the daemon would have no end in the log.
 wait_sessions_over() {
   local i
-  for i in $(seq 100); do
-    [ -n "$(children_of "$1")" ] || return 0
+  for i in {1..200}; do
+    children_of "$1"
+    [ ${#CHILDREN[@]} -gt 0 ] || return 0
     sleep 0.05
   done
   say "the sessions of daemon $1 did not end"
@@ -185,13 +188,13 @@ wait_sessions_over() {
 # Is something listening on 127.0.0.1:PORT? (state 0A of /proc/net/tcp)
 listening() {
   local hex
-  hex=$(printf '%04X' "$1")
+  printf -v hex '%04X' "$1"
   grep -qE "^ *[0-9]+: 0100007F:$hex 00000000:0000 0A " /proc/net/tcp
 }
 
 wait_listening() {
   local i
-  for i in $(seq 200); do listening "$1" && return 0; sleep 0.025; done
+  for i in {1..400}; do listening "$1" && return 0; sleep 0.025; done
   return 1
 }
 
@@ -209,30 +212,28 @@ poll() {
 
 # The phases' times go to the manifest: every line of a phase's sessions
 # is written between its two.
-now() { date +%s.%N; }
-phase_record() {  # phase_record PHASE CALLER ANSWERER POLLED BEGAN
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$(now)" "$POLL_RC" \
+phase_record() {  # phase_record PHASE CALLER ANSWERER "POLLED..." BEGAN
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$EPOCHREALTIME" "$POLL_RC" \
     >> "$WORK/phases.tsv"
 }
 
 # --- Run ----------------------------------------------------------------------
 
-read -r PORT_A PORT_B <<<"$(python3 "$here/nodes.py" free-ports 2)"
-[ -n "$PORT_B" ] || fail "no free ports on 127.0.0.1"
-python3 "$here/nodes.py" setup "$WORK" "$LOGLEVEL" "$PORT_A" "$PORT_B" || fail "setup failed"
+read -r PORT_A PORT_B <<<"$(python3 "$here/nodes.py" setup "$WORK" "$LOGLEVEL")"
+[ -n "${PORT_B:-}" ] || fail "the nodes could not be set up"
 : > "$WORK/phases.tsv"
 say "ports A=$PORT_A B=$PORT_B, loglevel $LOGLEVEL, TZ=${TZ:-(unset)}, $BINKD_VERSION"
 
 # Phase 0: nothing listens on A's port.
 listening "$PORT_A" && fail "port $PORT_A was taken meanwhile"
-began=$(now)
+began=$EPOCHREALTIME
 poll B 2:5020/100
 phase_record 0 B - 2:5020/100 "$began"
 rm -f "$WORK/B/outbound/139c0064.dlo"  # the failed poll stays queued
 
 # Phase 1: A answers, B calls.
 python3 "$here/nodes.py" queue "$WORK" 1 A B || fail "queueing failed"
-began=$(now)
+began=$EPOCHREALTIME
 start_binkd A "$(time_left)" -s
 daemon=$BINKD_PID
 wait_listening "$PORT_A" || fail "A does not listen on 127.0.0.1:$PORT_A"
@@ -246,18 +247,23 @@ stop_all
 # it, so in the same second B would send phase 2's packets under phase 1's
 # names, and with their sizes and times in the same second too A would say
 # "already have" and drop them.
-second=$(date +%s)
-while [ "$(date +%s)" -le "$second" ]; do sleep 0.05; done
+second=$EPOCHSECONDS
+while [ "$EPOCHSECONDS" -le "$second" ]; do sleep 0.05; done
 python3 "$here/nodes.py" queue "$WORK" 2 A B || fail "queueing failed"
-began=$(now)
+began=$EPOCHREALTIME
 start_binkd B "$(time_left)" -s
 daemon=$BINKD_PID
 wait_listening "$PORT_B" || fail "B does not listen on 127.0.0.1:$PORT_B"
 poll A 2:5020/200
 wait_sessions_over "$daemon"
-phase_record 2 A B 2:5020/200 "$began"
+# A call for B's AKA, on its own: it carries nothing (the first session took
+# the mail for both of B's addresses), and it comes only after B's side of
+# the first session is over (else B refuses it, its addresses still busy).
+poll A 2:5020/201
+wait_sessions_over "$daemon"
+phase_record 2 A B "2:5020/200 2:5020/201" "$began"
 stop_all
 
 export BINKD_VERSION LOGLEVEL
 python3 "$here/nodes.py" manifest "$WORK" || fail "the mail did not arrive as queued"
-say "all queued mail arrived ($(( $(date +%s) - T0 )) s)"
+say "all queued mail arrived ($(( EPOCHSECONDS - T0 )) s)"
