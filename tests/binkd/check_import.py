@@ -149,6 +149,16 @@ class Expected:
     def total(self, way):
         return sum(self.sum(n, way) for n in self.files)
 
+    def minutes(self, phase):
+        """The clock's minutes (HH:MM) in the zone binkd ran in from the
+        start of a phase to its end."""
+        found, t = [], int(phase['began']) // 60 * 60
+        while t <= phase['ended']:
+            found.append(datetime.datetime.fromtimestamp(t, self.zone)
+                         .strftime('%H:%M'))
+            t += 60
+        return found
+
 
 # --- Checking -------------------------------------------------------------------
 
@@ -221,7 +231,9 @@ def check_sessions(c, x, data):
                     % (what, s['mailer'], x.version))
         else:
             c.equal(s['mailer'], '', what + ' mailer')
-        c.check(s['line'] >= 1, what + ' line %r' % s['line'])
+        # A node's sessions never overlap here (each call ends, on both
+        # sides, before the next one): all hold the first line.
+        c.equal(s['line'], 1, what + ' line')
 
         # Time: inside its phase, in the zone binkd wrote its log in. The
         # log has whole seconds.
@@ -346,6 +358,15 @@ def check_reports(c, x, program, work, folder):
                 'detail rows of incoming sessions')
         c.equal(sum('A' in row[0] for row in detail), 0,
                 'detail rows of aborted sessions')
+        # Each row on the first line, starting and ending (HH:MM, the log's
+        # clock) within its phase.
+        for row in detail:
+            phase = x.phases['in' if 'I' in row[0] else 'out']
+            minutes = x.minutes(phase)
+            c.equal(row[1], '1', 'detail row line')
+            c.check(row[7] in minutes and row[8] in minutes,
+                    'detail row %s to %s is outside phase %d (%s)'
+                    % (row[7], row[8], phase['number'], ', '.join(minutes)))
 
     # The link table: one row, the link's sessions and bytes.
     report = os.path.join(folder, 'links.txt')

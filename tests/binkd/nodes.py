@@ -56,9 +56,9 @@ def bso_name(address):
 
 
 def node_lines(node):
-    """The nodes a node has a `node` line for, so the ones binkd calls: A
-    knows both of B's addresses, B only A's main one (mail B queues for A's
-    other AKAs travels in the session with A's main address)."""
+    """The addresses a node has a `node` line for (with the port and the
+    password): A knows both of B's addresses, B only A's main one; B's mail
+    for A's other addresses travels in the sessions with A's main one."""
     if node == 'A':
         return [NODES['B']['address']] + NODES['B']['akas']
     return [NODES['A']['address']]

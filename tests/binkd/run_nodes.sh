@@ -181,8 +181,7 @@ wait_sessions_over() {
     [ ${#CHILDREN[@]} -gt 0 ] || return 0
     sleep 0.05
   done
-  say "the sessions of daemon $1 did not end"
-  return 1
+  fail "the sessions of daemon $1 did not end"
 }
 
 # Is something listening on 127.0.0.1:PORT? (state 0A of /proc/net/tcp)
@@ -229,7 +228,8 @@ listening "$PORT_A" && fail "port $PORT_A was taken meanwhile"
 began=$EPOCHREALTIME
 poll B 2:5020/100
 phase_record 0 B - 2:5020/100 "$began"
-rm -f "$WORK/B/outbound/139c0064.dlo"  # the failed poll stays queued
+# The failed call leaves its poll queued; phase 1 makes its own.
+rm -f "$WORK/B/outbound/139c0064.dlo"
 
 # Phase 1: A answers, B calls.
 python3 "$here/nodes.py" queue "$WORK" 1 A B || fail "queueing failed"
