@@ -37,7 +37,9 @@ BINKD=${BINKD:-}
 if [ -z "$BINKD" ]; then
   if [ -x /usr/sbin/binkd ]; then BINKD=/usr/sbin/binkd; else BINKD=$(command -v binkd 2>/dev/null || true); fi
 fi
-[ -n "$BINKD" ] && [ -x "$BINKD" ] || skip "binkd is not installed (scripts/setup installs it; BINKD=/path/to/binkd names another)"
+if [ -z "$BINKD" ] || [ ! -x "$BINKD" ]; then
+  skip "binkd is not installed (scripts/setup installs it; BINKD=/path/to/binkd names another)"
+fi
 version=$(timeout 5 "$BINKD" -v 2>&1 | head -1)
 case $version in
   [Bb]inkd*) ;;

@@ -253,8 +253,8 @@ def check_sessions(c, x, data):
                 what + ' seconds')
         c.check(s['seconds'] >= 0, what + ' negative seconds')
 
-    # Files and bytes, phase by phase (a phase's sessions together: which
-    # of two calls to one node carries the mail is binkd's choice).
+    # Files and bytes, phase by phase: a phase's sessions together (the
+    # manifest tells what each phase carried, not each call).
     c.group = x.label + ' files'
     for direction, phase in sorted(x.phases.items()):
         number = phase['number']

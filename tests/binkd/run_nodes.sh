@@ -51,7 +51,7 @@ BINKD=${BINKD:-}
 if [ -z "$BINKD" ]; then
   if [ -x /usr/sbin/binkd ]; then BINKD=/usr/sbin/binkd; else BINKD=$(command -v binkd 2>/dev/null || true); fi
 fi
-[ -n "$BINKD" ] && [ -x "$BINKD" ] || skip "binkd is not installed (set BINKD=/path/to/binkd)"
+if [ -z "$BINKD" ] || [ ! -x "$BINKD" ]; then skip "binkd is not installed (set BINKD=/path/to/binkd)"; fi
 command -v python3 >/dev/null 2>&1 || skip "python3 is not installed"
 command -v timeout >/dev/null 2>&1 || skip "timeout (coreutils) is not installed"
 [ -r /proc/net/tcp ] || skip "/proc/net/tcp cannot be read (it tells when binkd listens)"
@@ -77,6 +77,7 @@ OURS=()
 read_stat() {
   local stat
   { read -r stat < "/proc/$1/stat"; } 2>/dev/null || return 1
+  # shellcheck disable=SC2086  # the fields, split at blanks
   set -- ${stat##*) }
   STAT_STATE=$1 STAT_PARENT=$2 STAT_START=${20}
 }
