@@ -83,7 +83,8 @@ class LogCalendar {
 
   bool placed_any_ = false;
   PlacedStamp last_;
-  std::int64_t highest_ = 0;  // the highest position so far
+  std::int64_t last_position_ = 0;  // Seconds(last_)
+  std::int64_t highest_ = 0;        // the highest position so far
   bool folding_ = false;
   std::int64_t fold_until_ = 0;  // the highest position before the fold
 };
