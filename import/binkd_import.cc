@@ -333,7 +333,7 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
     }
     ++tally.dated;
     const PlacedStamp stamp = calendar.Place(line.stamp);
-    tracker.Line(line, stamp, LogCalendar::Seconds(stamp), log_line.file,
+    tracker.Line(line, stamp, calendar.last_seconds(), log_line.file,
                  log_line.number);
     if (result.status != ImportStatus::kDone) {
       result.error = error;

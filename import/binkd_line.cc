@@ -79,9 +79,13 @@ bool TakeId(std::string_view* text, std::uint32_t* id) {
   if (size == 0 || p[0] != '[') return false;
   std::uint64_t value = 0;
   std::size_t at = 1;
-  while (at < size && at <= 10 && IsDigit(p[at])) {
-    value = value * 10 + static_cast<std::uint64_t>(p[at] - '0');
-    ++at;
+  const std::size_t digits_end = size < 11 ? size : 11;  // ten digits at most
+  for (; at < digits_end; ++at) {
+    const auto digit =
+        static_cast<unsigned>(static_cast<unsigned char>(p[at])) -
+        static_cast<unsigned>('0');
+    if (digit > 9) break;
+    value = value * 10 + digit;
   }
   if (at == 1 || at >= size || p[at] != ']' || value > UINT32_MAX) {
     return false;

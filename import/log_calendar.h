@@ -51,8 +51,9 @@ class LogCalendar {
 
   // Whether any line has been placed.
   bool empty() const { return !placed_any_; }
-  // The last stamp placed.
+  // The last stamp placed, and its Seconds().
   const PlacedStamp& last() const { return last_; }
+  std::int64_t last_seconds() const { return last_position_; }
 
   // The year of the first line, given that the last line placed lies no
   // later than `reference_wall` (the last log file's modification time as

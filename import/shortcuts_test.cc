@@ -112,6 +112,7 @@ TEST(ShortcutsTest, TheCalendarPlacesAsThePlainOneDoes) {
                 PlainCalendar::Position(stamp, want.year_offset))
           << run << " " << i;
       ASSERT_EQ(calendar.last().year_offset, want.year_offset);
+      ASSERT_EQ(calendar.last_seconds(), LogCalendar::Seconds(got));
     }
   }
 }
