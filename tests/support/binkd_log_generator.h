@@ -31,8 +31,11 @@
 // source is kavmir_test::Random). Nothing here uses GoogleTest; the log's
 // own counts come back in BinkdLogCounts, as the importer should find them.
 //
-// It writes some 150 to 200 MB a second (plain), so a log of a gigabyte
-// takes a few seconds; gzip at level 6 takes longer.
+// It makes some 280 MB of log a second on one core (a gigabyte in 3.5 s,
+// about 6 s with the writing of the file); gzip at level 6 adds some 20 s
+// a gigabyte. With the default options a gigabyte is a year of a busy hub
+// (1800 sessions and calls a day, 1 December to 21 November), 100 MB its
+// first five weeks (over New Year).
 
 #ifndef KAVMIR_TESTS_SUPPORT_BINKD_LOG_GENERATOR_H_
 #define KAVMIR_TESTS_SUPPORT_BINKD_LOG_GENERATOR_H_
