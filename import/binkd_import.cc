@@ -114,12 +114,18 @@ bool InPeriod(const CivilDate& day, const ImportOptions& options) {
          (!options.to || days <= DaysFromCivil(*options.to));
 }
 
+// The words with a space between each two, into *text.
+void Join(const std::vector<std::string>& words, std::string* text) {
+  text->clear();
+  for (const std::string& word : words) {
+    if (!text->empty()) *text += ' ';
+    *text += word;
+  }
+}
+
 std::string Joined(const std::vector<std::string>& words) {
   std::string text;
-  for (const std::string& word : words) {
-    if (!text.empty()) text += ' ';
-    text += word;
-  }
+  Join(words, &text);
   return text;
 }
 
@@ -227,6 +233,8 @@ class Outputs {
       links = file(kLinksFile);
       traffic = file(kTrafficFile);
       lines = file(kLinesFile);
+      files_ = {sessions.get(), numbered.get(), links.get(), traffic.get(),
+                lines.get()};
     }
     if (!options.json_path.empty()) {
       json_sink = std::make_unique<TextSink>(options.json_path);
@@ -261,13 +269,9 @@ class Outputs {
   std::unique_ptr<TextSink> json_sink;
 
  private:
-  std::vector<WorkFileOutput*> Files() {
-    std::vector<WorkFileOutput*> files;
-    for (auto* file : {&sessions, &numbered, &links, &traffic, &lines}) {
-      if (*file) files.push_back(file->get());
-    }
-    return files;
-  }
+  const std::vector<WorkFileOutput*>& Files() const { return files_; }
+
+  std::vector<WorkFileOutput*> files_;  // the work files, if any
 };
 
 }  // namespace
@@ -329,7 +333,7 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
     }
     ++tally.dated;
     const PlacedStamp stamp = calendar.Place(line.stamp);
-    tracker.Line(line, stamp, LogCalendar::Seconds(stamp), log_line.file,
+    tracker.Line(line, stamp, calendar.last_seconds(), log_line.file,
                  log_line.number);
     if (result.status != ImportStatus::kDone) {
       result.error = error;
@@ -392,6 +396,8 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
   }
   std::map<std::string, LinkTotals> links;
   ImportedSession s;
+  // One record for every session: its strings keep their room.
+  WorkSession session_record;
   while (spool.Read(&s, &error)) {
     const CivilTime start = LogCalendar::Civil(s.start, result.first_year);
     if (!InPeriod(start.date, options)) {
@@ -424,28 +430,25 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
     const auto bytes = static_cast<std::int64_t>(
         std::min<std::uint64_t>(s.sent + s.received, INT64_MAX));
     if (outputs.sessions) {
-      WorkSession record;
-      record.flags = kSessionTcpIp |
-                     (s.outgoing ? kSessionOutgoing : kSessionIncoming) |
-                     (s.aborted ? kSessionAborted : 0);
-      record.line_number = s.slot;
-      record.address = s.remote;
-      record.akas = Joined(s.akas);
-      record.station = s.station;
-      record.sysop = s.sysop;
-      record.mailer = s.mailer;
-      record.speed = "TCP";
-      record.sent =
+      session_record.flags =
+          kSessionTcpIp | (s.outgoing ? kSessionOutgoing : kSessionIncoming) |
+          (s.aborted ? kSessionAborted : 0);
+      session_record.line_number = s.slot;
+      session_record.address = s.remote;
+      Join(s.akas, &session_record.akas);
+      session_record.station = s.station;
+      session_record.sysop = s.sysop;
+      session_record.mailer = s.mailer;
+      session_record.speed = "TCP";
+      session_record.sent =
           static_cast<std::int64_t>(std::min<std::uint64_t>(s.sent, INT64_MAX));
-      record.received = static_cast<std::int64_t>(
+      session_record.received = static_cast<std::int64_t>(
           std::min<std::uint64_t>(s.received, INT64_MAX));
-      record.cps = seconds > 0 ? bytes / seconds : 0;
-      record.start = start_stamp;
-      record.end = WorkStamp(end);
-      AppendSessionRecord(record, SessionForm::kPlain,
-                          outputs.sessions->buffer(), &write_counts);
-      AppendSessionRecord(record, SessionForm::kNumbered,
-                          outputs.numbered->buffer(), &write_counts);
+      session_record.cps = seconds > 0 ? bytes / seconds : 0;
+      session_record.start = start_stamp;
+      session_record.end = WorkStamp(end);
+      AppendSessionRecords(session_record, outputs.sessions->buffer(),
+                           outputs.numbered->buffer(), &write_counts);
     }
     if (json) {
       const std::string source =

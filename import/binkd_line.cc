@@ -2,20 +2,27 @@
 
 #include "binkd_line.h"
 
+#include <cstring>
+
 namespace kavmir_import {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         text.substr(0, prefix.size()) == prefix;
+// Whether `text` starts with the literal `prefix`. Its length is known
+// when this is compiled, so the comparison is a few word compares, not a
+// call: every line goes through several of them.
+template <std::size_t N>
+bool StartsWith(std::string_view text, const char (&prefix)[N]) {
+  return text.size() >= N - 1 && std::memcmp(text.data(), prefix, N - 1) == 0;
 }
 
-// Takes `prefix` off the front of *text; false when it is not there.
-bool Take(std::string_view* text, std::string_view prefix) {
+// Takes the literal `prefix` off the front of *text; false when it is not
+// there.
+template <std::size_t N>
+bool Take(std::string_view* text, const char (&prefix)[N]) {
   if (!StartsWith(*text, prefix)) return false;
-  text->remove_prefix(prefix.size());
+  text->remove_prefix(N - 1);
   return true;
 }
 
@@ -41,11 +48,21 @@ bool TwoDigits(const char* p, int* value) {
 }
 
 int MonthOf(std::string_view name) {
-  static constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr",
-                                                   "May", "Jun", "Jul", "Aug",
-                                                   "Sep", "Oct", "Nov", "Dec"};
+  // The three letters as one number, against the twelve names.
+  static constexpr std::uint32_t kMonths[12] = {
+      'J' << 16 | 'a' << 8 | 'n', 'F' << 16 | 'e' << 8 | 'b',
+      'M' << 16 | 'a' << 8 | 'r', 'A' << 16 | 'p' << 8 | 'r',
+      'M' << 16 | 'a' << 8 | 'y', 'J' << 16 | 'u' << 8 | 'n',
+      'J' << 16 | 'u' << 8 | 'l', 'A' << 16 | 'u' << 8 | 'g',
+      'S' << 16 | 'e' << 8 | 'p', 'O' << 16 | 'c' << 8 | 't',
+      'N' << 16 | 'o' << 8 | 'v', 'D' << 16 | 'e' << 8 | 'c'};
+  if (name.size() != 3) return 0;
+  const std::uint32_t key =
+      static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
+      static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+      static_cast<unsigned char>(name[2]);
   for (int i = 0; i < 12; ++i) {
-    if (name == kMonths[i]) return i + 1;
+    if (key == kMonths[i]) return i + 1;
   }
   return 0;
 }
@@ -54,17 +71,27 @@ bool IsMark(char c) {
   return c == '!' || c == '?' || c == '+' || c == '-' || c == ' ';
 }
 
-// "[ID] " at the front of *text: the id, and the text moved past it.
+// "[ID] " at the front of *text: the id, and the text moved past it. The
+// id is one to ten digits, at most 2^32 - 1.
 bool TakeId(std::string_view* text, std::uint32_t* id) {
-  if (!Take(text, "[")) return false;
-  const std::size_t close = text->find(']');
-  if (close == std::string_view::npos || close == 0 || close > 10) return false;
+  const char* p = text->data();
+  const std::size_t size = text->size();
+  if (size == 0 || p[0] != '[') return false;
   std::uint64_t value = 0;
-  if (!ParseNumber(text->substr(0, close), &value) || value > UINT32_MAX) {
+  std::size_t at = 1;
+  const std::size_t digits_end = size < 11 ? size : 11;  // ten digits at most
+  for (; at < digits_end; ++at) {
+    const auto digit =
+        static_cast<unsigned>(static_cast<unsigned char>(p[at])) -
+        static_cast<unsigned>('0');
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  if (at == 1 || at >= size || p[at] != ']' || value > UINT32_MAX) {
     return false;
   }
   *id = static_cast<std::uint32_t>(value);
-  text->remove_prefix(close + 1);
+  text->remove_prefix(at + 1);
   return Take(text, " ") || text->empty();
 }
 
@@ -89,17 +116,34 @@ bool IsConsoleLine(std::string_view bytes) {
   return hour < 24 && minute < 60 && TakeId(&bytes, &id);
 }
 
+// Where the two bytes `a` `b` stand first, or last, in `text` (npos when
+// nowhere): as find and rfind of a two-byte text, without a call for each
+// place tried.
+std::size_t FindPair(std::string_view text, char a, char b) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == a && text[i + 1] == b) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t FindLastPair(std::string_view text, char a, char b) {
+  for (std::size_t i = text.size(); i >= 2; --i) {
+    if (text[i - 1] == b && text[i - 2] == a) return i - 2;
+  }
+  return std::string_view::npos;
+}
+
 // "SIZE, CPS CPS, ADDR" of a sent: or rcvd: line, in parentheses at its
 // end: the part before them in *head.
 bool TakeTransferTail(std::string_view rest, std::string_view* head,
                       BinkdLine* line) {
   if (rest.empty() || rest.back() != ')') return false;
-  const std::size_t open = rest.rfind(" (");
+  const std::size_t open = FindLastPair(rest, ' ', '(');
   if (open == std::string_view::npos) return false;
   std::string_view inner = rest.substr(open + 2, rest.size() - open - 3);
   *head = rest.substr(0, open);
-  const std::size_t first = inner.find(", ");
-  const std::size_t second = inner.rfind(", ");
+  const std::size_t first = FindPair(inner, ',', ' ');
+  const std::size_t second = FindLastPair(inner, ',', ' ');
   if (first == std::string_view::npos || second == first) return false;
   if (!ParseNumber(inner.substr(0, first), &line->size)) return false;
   const std::string_view cps = inner.substr(first + 2, second - first - 2);
@@ -203,7 +247,7 @@ BinkdLineKind LexText(std::string_view text, BinkdLine* line) {
       if (Take(&rest, "sending ")) {
         // "PATH as NAME (SIZE)": names on the wire hold no space, so the
         // last " as " ends the path, which may hold anything.
-        const std::size_t open = rest.rfind(" (");
+        const std::size_t open = FindLastPair(rest, ' ', '(');
         if (open == std::string_view::npos) {
           // "sending NAME from OFFSET": a resumed file, nothing to count.
           return rest.find(" from ") != std::string_view::npos
@@ -274,22 +318,18 @@ BinkdLineKind LexText(std::string_view text, BinkdLine* line) {
     case 'N':
     case 'T':
     case 'V': {
-      struct Tag {
-        std::string_view prefix;
-        RemoteText which;
+      const auto remote = [&](RemoteText which) {
+        line->remote = which;
+        line->value = rest;
+        return BinkdLineKind::kRemoteText;
       };
-      static constexpr Tag kTags[] = {
-          {"SYS ", RemoteText::kSystem},   {"ZYZ ", RemoteText::kSysop},
-          {"LOC ", RemoteText::kLocation}, {"NDL ", RemoteText::kNodelist},
-          {"TIME ", RemoteText::kTime},    {"VER ", RemoteText::kVersion},
-          {"TRF ", RemoteText::kTraffic}};
-      for (const Tag& tag : kTags) {
-        if (Take(&rest, tag.prefix)) {
-          line->remote = tag.which;
-          line->value = rest;
-          return BinkdLineKind::kRemoteText;
-        }
-      }
+      if (Take(&rest, "SYS ")) return remote(RemoteText::kSystem);
+      if (Take(&rest, "ZYZ ")) return remote(RemoteText::kSysop);
+      if (Take(&rest, "LOC ")) return remote(RemoteText::kLocation);
+      if (Take(&rest, "NDL ")) return remote(RemoteText::kNodelist);
+      if (Take(&rest, "TIME ")) return remote(RemoteText::kTime);
+      if (Take(&rest, "VER ")) return remote(RemoteText::kVersion);
+      if (Take(&rest, "TRF ")) return remote(RemoteText::kTraffic);
       break;
     }
     default:
@@ -305,7 +345,10 @@ std::string_view WithoutDomain(std::string_view address) {
 }
 
 BinkdLineKind LexBinkdLine(std::string_view bytes, BinkdLine* line) {
-  *line = BinkdLine();
+  // A copy of a blank line made once: building a new one for every line
+  // (clearing a temporary, then copying it) took a tenth of the import.
+  static const BinkdLine kBlank;
+  *line = kBlank;
   // "M DD Mon HH:MM:SS [": 19 bytes, then the id.
   int day = 0, hour = 0, minute = 0, second = 0;
   const char* p = bytes.data();

@@ -16,15 +16,19 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-// The extension of a name, lower case, without the dot ("" when none).
-std::string Extension(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension) c = Lower(c);
-  return extension;
+// The extension of a name (after the last dot of its last path part) in
+// lower case, when it has three characters: what KindOfFile looks at.
+bool ThreeLetterExtension(std::string_view name, char extension[3]) {
+  // The dot is the fourth byte from the end, and no other dot or folder
+  // separator comes after it.
+  const std::size_t size = name.size();
+  if (size < 4 || name[size - 4] != '.') return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char c = name[size - 3 + i];
+    if (c == '.' || c == '/' || c == '\\') return false;
+    extension[i] = Lower(c);
+  }
+  return true;
 }
 
 std::string_view BaseName(std::string_view path) {
@@ -43,23 +47,29 @@ std::string_view FirstWord(std::string_view text) {
 }  // namespace
 
 TrafficKind KindOfFile(std::string_view name, std::string_view local_path) {
-  const std::string extension = Extension(name);
-  if (extension == "pkt") return kNetmail;
-  const std::string local = Extension(local_path);
-  if (local.size() == 3 && local.substr(1) == "ut") return kNetmail;
-  if (extension.size() == 3) {
+  char extension[3] = {};
+  const bool three = ThreeLetterExtension(name, extension);
+  const std::string_view got(extension, three ? 3 : 0);
+  if (got == "pkt") return kNetmail;
+  char local[3] = {};
+  if (ThreeLetterExtension(local_path, local) && local[1] == 'u' &&
+      local[2] == 't') {
+    return kNetmail;
+  }
+  if (three) {
     static constexpr std::string_view kBundleDays[] = {"su", "mo", "tu", "we",
                                                        "th", "fr", "sa"};
     for (const std::string_view day : kBundleDays) {
-      if (extension.substr(0, 2) == day) return kEchomail;
+      if (got.substr(0, 2) == day) return kEchomail;
     }
-    if (extension.substr(1) == "ic") return kTics;
+    if (got.substr(1) == "ic") return kTics;
   }
   return kFiles;
 }
 
 // An open session and what the tracker needs until it ends.
 struct BinkdSessionTracker::Open {
+  std::uint32_t id = 0;  // of the process that writes it
   std::unique_ptr<ImportedSession> session;
   PlacedStamp last;  // its own last line
   std::int64_t last_position = 0;
@@ -112,7 +122,8 @@ void BinkdSessionTracker::Start(const BinkdLine& line, const PlacedStamp& stamp,
   open->last = stamp;
   open->last_position = position;
   waiting_.push_back(nullptr);
-  open_by_sequence_[session.sequence] = line.id;
+  open->id = line.id;
+  open_by_sequence_[session.sequence] = open.get();
   open_[line.id] = std::move(open);
   most_open_ = std::max(most_open_, open_.size());
 }
@@ -162,9 +173,9 @@ void BinkdSessionTracker::Line(const BinkdLine& line, const PlacedStamp& stamp,
   // The oldest waiting session may have died without a word: when it has
   // been silent for long, it ends at its last line.
   if (!open_by_sequence_.empty()) {
-    const std::uint32_t oldest = open_by_sequence_.begin()->second;
-    if (open_.at(oldest)->last_position < position - kSilentSessionSeconds) {
-      End(oldest, nullptr);
+    const Open& oldest = *open_by_sequence_.begin()->second;
+    if (oldest.last_position < position - kSilentSessionSeconds) {
+      End(oldest.id, nullptr);
     }
   }
 
@@ -311,7 +322,7 @@ void BinkdSessionTracker::Finish() {
   calls_.clear();
   // End the open sessions in the order they started.
   while (!open_by_sequence_.empty()) {
-    End(open_by_sequence_.begin()->second, nullptr);
+    End(open_by_sequence_.begin()->second->id, nullptr);
   }
 }
 

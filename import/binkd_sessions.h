@@ -130,7 +130,7 @@ class BinkdSessionTracker {
 
   Sink sink_;
   std::unordered_map<std::uint32_t, std::unique_ptr<Open>> open_;
-  std::map<std::uint64_t, std::uint32_t> open_by_sequence_;  // -> id
+  std::map<std::uint64_t, Open*> open_by_sequence_;  // owned by open_
   std::unordered_map<std::uint32_t, Call> calls_;
   // Sessions by start order from the oldest one not yet handed on; a null
   // entry is a session still open.

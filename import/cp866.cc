@@ -108,6 +108,10 @@ bool DecodeUtf8(std::string_view text, std::size_t* pos, char32_t* c) {
 // The CP866 byte of a character from U+0080 on, or "?" when the code page
 // lacks it.
 char Cp866ByteOf(char32_t c) {
+  // The Cyrillic letters А to я lie in two runs of the table (checked
+  // against it in cp866_test); everything else is looked up.
+  if (c >= 0x0410 && c <= 0x043F) return static_cast<char>(0x80 + (c - 0x0410));
+  if (c >= 0x0440 && c <= 0x044F) return static_cast<char>(0xE0 + (c - 0x0440));
   for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
     if (kHighHalf[i] == c) return static_cast<char>(0x80 + i);
   }

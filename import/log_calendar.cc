@@ -16,51 +16,71 @@ constexpr std::int64_t kFoldMost = 3 * 3600;
 }  // namespace
 
 std::int64_t LogCalendar::Position(const LogStamp& stamp, std::int32_t year) {
-  // 2000 is a leap year: 29 February has a day of its own.
+  // The days of a leap year (2000): 29 February has a day of its own. The
+  // table gives what DaysFromCivil(2000, month, day) - DaysFromCivil(2000,
+  // 1, 1) gives, a day past a month's end included, without its divisions:
+  // this runs several times for every line.
+  static constexpr std::int64_t kDaysBefore[12] = {
+      0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
   const std::int64_t ordinal =
-      DaysFromCivil(2000, stamp.month, stamp.day) - DaysFromCivil(2000, 1, 1);
+      stamp.month >= 1 && stamp.month <= 12
+          ? kDaysBefore[stamp.month - 1] + stamp.day - 1
+          : DaysFromCivil(2000, stamp.month, stamp.day) -
+                DaysFromCivil(2000, 1, 1);
   return year * kYear + ordinal * kDay + stamp.hour * 3600 + stamp.minute * 60 +
          stamp.second;
 }
 
 PlacedStamp LogCalendar::Place(const LogStamp& stamp) {
-  PlacedStamp placed;
-  placed.stamp = stamp;
+  // Its position in the first line's year; other years are whole
+  // multiples of kYear away.
+  const std::int64_t base = Position(stamp, 0);
+  std::int32_t year_offset = 0;
+  bool folded = false;
   if (!placed_any_) {
     placed_any_ = true;
-    highest_ = Position(stamp, 0);
-    last_ = placed;
-    return placed;
-  }
-  // The year: the one before when the line stands just before the latest
-  // one across New Year; else the latest line's year when that does not
-  // run back; else the next.
-  const std::int32_t year = last_.year_offset;
-  const std::int64_t latest = Position(last_.stamp, year);
-  const std::int64_t before = Position(stamp, year - 1);
-  if (before <= latest && before >= latest - kBackwardSlack) {
-    placed.year_offset = year - 1;
-  } else if (Position(stamp, year) >= latest - kBackwardSlack) {
-    placed.year_offset = year;
+    highest_ = base;
   } else {
-    placed.year_offset = year + 1;
+    // The year: the one before when the line stands just before the
+    // latest one across New Year; else the latest line's year when that
+    // does not run back; else the next.
+    const std::int32_t year = last_.year_offset;
+    const std::int64_t latest = last_position_;
+    const std::int64_t before = base + (year - 1) * kYear;
+    if (before <= latest && before >= latest - kBackwardSlack) {
+      year_offset = year - 1;
+    } else if (base + year * kYear >= latest - kBackwardSlack) {
+      year_offset = year;
+    } else {
+      year_offset = year + 1;
+    }
   }
 
-  const std::int64_t position = Position(stamp, placed.year_offset);
+  const std::int64_t position = base + year_offset * kYear;
   if (folding_) {
     if (position >= fold_until_) {
       folding_ = false;
     } else {
-      placed.folded = true;
+      folded = true;
     }
   } else if (position < highest_ - kFoldLeast &&
              position >= highest_ - kFoldMost) {
     folding_ = true;
     fold_until_ = highest_;
-    placed.folded = true;
+    folded = true;
   }
   if (position > highest_) highest_ = position;
-  last_ = placed;
+  // The fields one by one: copying a stamp just put together as a whole
+  // would read back bytes still on their way to memory, a stall on every
+  // line.
+  last_.stamp = stamp;
+  last_.year_offset = year_offset;
+  last_.folded = folded;
+  last_position_ = position;
+  PlacedStamp placed;
+  placed.stamp = stamp;
+  placed.year_offset = year_offset;
+  placed.folded = folded;
   return placed;
 }
 

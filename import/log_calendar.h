@@ -51,8 +51,9 @@ class LogCalendar {
 
   // Whether any line has been placed.
   bool empty() const { return !placed_any_; }
-  // The last stamp placed.
+  // The last stamp placed, and its Seconds().
   const PlacedStamp& last() const { return last_; }
+  std::int64_t last_seconds() const { return last_position_; }
 
   // The year of the first line, given that the last line placed lies no
   // later than `reference_wall` (the last log file's modification time as
@@ -83,7 +84,8 @@ class LogCalendar {
 
   bool placed_any_ = false;
   PlacedStamp last_;
-  std::int64_t highest_ = 0;  // the highest position so far
+  std::int64_t last_position_ = 0;  // Seconds(last_)
+  std::int64_t highest_ = 0;        // the highest position so far
   bool folding_ = false;
   std::int64_t fold_until_ = 0;  // the highest position before the fold
 };

@@ -64,11 +64,15 @@ class LogInput::Source {
   // on an error.
   long Read(char* out, std::size_t size, std::string* error) {
     if (!gzip_) {
-      if (raw_begin_ == raw_end_ && !FillRaw(error)) return -1;
-      const std::size_t n = std::min(size, raw_end_ - raw_begin_);
-      std::memcpy(out, raw_.data() + raw_begin_, n);
-      raw_begin_ += n;
-      return static_cast<long>(n);
+      if (raw_begin_ < raw_end_) {  // the first bytes, read to look at
+        const std::size_t n = std::min(size, raw_end_ - raw_begin_);
+        std::memcpy(out, raw_.data() + raw_begin_, n);
+        raw_begin_ += n;
+        return static_cast<long>(n);
+      }
+      // The rest straight into the caller's block, not through raw_.
+      std::size_t got = 0;
+      return ReadFile(out, size, &got, error) ? static_cast<long>(got) : -1;
     }
     z_.next_out = reinterpret_cast<Bytef*>(out);
     z_.avail_out = static_cast<uInt>(size);
@@ -115,11 +119,19 @@ class LogInput::Source {
   // Reads the next raw bytes into raw_; raw_end_ is 0 at the end of the
   // file.
   bool FillRaw(std::string* error) {
-    raw_begin_ = raw_end_ = 0;
+    raw_begin_ = 0;
+    return ReadFile(raw_.data(), raw_.size(), &raw_end_, error);
+  }
+
+  // Reads up to `size` bytes of the file into `out`; *got is 0 at the end
+  // of the file.
+  bool ReadFile(char* out, std::size_t size, std::size_t* got,
+                std::string* error) {
+    *got = 0;
     if (at_end_) return true;
-    raw_end_ = std::fread(raw_.data(), 1, raw_.size(), file_);
-    raw_read_ += raw_end_;
-    if (raw_end_ == 0) {
+    *got = std::fread(out, 1, size, file_);
+    raw_read_ += *got;
+    if (*got == 0) {
       if (std::ferror(file_)) {
         *error = "cannot read " + name_ + ": " + std::strerror(errno);
         return false;

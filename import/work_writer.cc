@@ -27,18 +27,46 @@ constexpr std::size_t kFlushSize = 1 << 16;
 
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// True when every byte is printable ASCII: such a text, when it is short
+// enough, is its own work text.
+bool IsPrintableAscii(std::string_view raw) {
+  for (const char c : raw) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) return false;
+  }
+  return true;
+}
+
 void AddText(std::string_view raw, std::string* out, WorkWriteCounts* counts) {
-  *out += WorkText(raw, counts);
+  // Most texts (addresses, stamps, most names) go as they are.
+  if (raw.size() <= kWorkTextMax && IsPrintableAscii(raw)) {
+    out->append(raw);
+  } else {
+    *out += WorkText(raw, counts);
+  }
   *out += kLineEnd;
 }
 
+// The decimal digits of `value`.
+void AppendDecimal(std::uint64_t value, std::string* out) {
+  char digits[20];
+  std::size_t first = sizeof digits;
+  do {
+    digits[--first] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out->append(digits + first, sizeof digits - first);
+}
+
 void AddInteger(std::int64_t value, std::string* out, WorkWriteCounts* counts) {
-  char digits[24];
-  const int length =
-      std::snprintf(digits, sizeof digits, "%lld",
-                    static_cast<long long>(WorkInteger(value, counts)));
-  out->append(digits, static_cast<std::size_t>(length));
+  AppendDecimal(static_cast<std::uint64_t>(WorkInteger(value, counts)), out);
   *out += kLineEnd;
+}
+
+// Two digits of a value from 0 to 99 at `at`.
+void PutTwoDigits(int value, char* at) {
+  at[0] = static_cast<char>('0' + value / 10);
+  at[1] = static_cast<char>('0' + value % 10);
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
@@ -87,6 +115,22 @@ std::string WorkStamp(const CivilTime& time) {
   static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr",
                                               "May", "Jun", "Jul", "Aug",
                                               "Sep", "Oct", "Nov", "Dec"};
+  const auto two_digits = [](int value) { return value >= 0 && value < 100; };
+  if (time.date.year >= 0 && time.date.year <= 9999 &&
+      two_digits(time.date.day) && two_digits(time.hour) &&
+      two_digits(time.minute) && two_digits(time.second)) {
+    // The usual case, without a format string: two stamps per session.
+    std::string text = "DD Mon YYYY HH:MM:SS";
+    PutTwoDigits(time.date.day, &text[0]);
+    text.replace(3, 3, kMonths[(time.date.month - 1) % 12]);
+    const auto year = static_cast<int>(time.date.year);
+    PutTwoDigits(year / 100, &text[7]);
+    PutTwoDigits(year % 100, &text[9]);
+    PutTwoDigits(time.hour, &text[12]);
+    PutTwoDigits(time.minute, &text[15]);
+    PutTwoDigits(time.second, &text[18]);
+    return text;
+  }
   char text[48];
   const int length =
       std::snprintf(text, sizeof text, "%02d %s %04lld %02d:%02d:%02d",
@@ -120,6 +164,24 @@ void AppendSessionRecord(const WorkSession& s, SessionForm form,
   AddInteger(s.cps, out, counts);
   AddText(s.start, out, counts);
   AddText(s.end, out, counts);
+}
+
+void AppendSessionRecords(const WorkSession& s, std::string* plain,
+                          std::string* numbered, WorkWriteCounts* counts) {
+  const WorkWriteCounts before = *counts;
+  const std::size_t from = plain->size();
+  AppendSessionRecord(s, SessionForm::kPlain, plain, counts);
+  // What the plain form changed, the numbered one changes again.
+  counts->values_clamped += counts->values_clamped - before.values_clamped;
+  counts->texts_cut += counts->texts_cut - before.texts_cut;
+  counts->texts_cleaned += counts->texts_cleaned - before.texts_cleaned;
+  // The numbered form is the same lines with the line number after the
+  // first.
+  const std::string_view record(plain->data() + from, plain->size() - from);
+  const std::size_t first = record.find(kLineEnd) + kLineEnd.size();
+  numbered->append(record.substr(0, first));
+  AddInteger(s.line_number, numbered, counts);
+  numbered->append(record.substr(first));
 }
 
 void AppendLinkRecord(const WorkLink& l, std::string* out,

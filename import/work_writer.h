@@ -137,6 +137,11 @@ std::string WorkDuration(std::int64_t seconds);
 // Records, appended to `out` with their CR LF line ends.
 void AppendSessionRecord(const WorkSession& session, SessionForm form,
                          std::string* out, WorkWriteCounts* counts);
+// A session in both forms, as AppendSessionRecord writes and counts them
+// with one call for each, every text converted once. REQUIRES: `plain` and
+// `numbered` are different strings.
+void AppendSessionRecords(const WorkSession& session, std::string* plain,
+                          std::string* numbered, WorkWriteCounts* counts);
 void AppendLinkRecord(const WorkLink& link, std::string* out,
                       WorkWriteCounts* counts);
 void AppendTrafficRecord(const WorkTraffic& traffic, std::string* out,
