@@ -161,9 +161,9 @@ void WriteSessionJson(const ImportedSession& s, const CivilTime& start,
   json->Key("mailer");
   json->String(s.mailer);
   json->Key("sent");
-  json->Int(static_cast<std::int64_t>(s.sent));
+  json->Uint(s.sent);
   json->Key("received");
-  json->Int(static_cast<std::int64_t>(s.received));
+  json->Uint(s.received);
   json->Key("files");
   json->BeginArray();
   for (const SessionFile& f : s.files) {
@@ -173,7 +173,7 @@ void WriteSessionJson(const ImportedSession& s, const CivilTime& start,
     json->Key("way");
     json->String(f.sent ? "sent" : "received");
     json->Key("size");
-    json->Int(static_cast<std::int64_t>(f.size));
+    json->Uint(f.size);
     json->Key("kind");
     json->String(kKindNames[f.kind]);
     json->EndObject();
@@ -195,9 +195,9 @@ void WriteLinkJson(const LinkTotals& link, JsonWriter* json) {
   json->Key("sessions");
   json->Int(link.sessions);
   json->Key("sent");
-  json->Int(static_cast<std::int64_t>(link.sent));
+  json->Uint(link.sent);
   json->Key("received");
-  json->Int(static_cast<std::int64_t>(link.received));
+  json->Uint(link.received);
   json->Key("seconds");
   json->Int(link.seconds);
   json->Key("kinds");
@@ -207,9 +207,9 @@ void WriteLinkJson(const LinkTotals& link, JsonWriter* json) {
     json->Key(kKindNames[kind]);
     json->BeginObject();
     json->Key("sent");
-    json->Int(static_cast<std::int64_t>(totals.sent));
+    json->Uint(totals.sent);
     json->Key("received");
-    json->Int(static_cast<std::int64_t>(totals.received));
+    json->Uint(totals.received);
     json->Key("files_sent");
     json->Int(totals.files_sent);
     json->Key("files_received");
@@ -428,7 +428,7 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
 
     const std::string start_stamp = WorkStamp(start);
     const auto bytes = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(s.sent + s.received, INT64_MAX));
+        std::min<std::uint64_t>(AddBytes(s.sent, s.received), INT64_MAX));
     if (outputs.sessions) {
       session_record.flags =
           kSessionTcpIp | (s.outgoing ? kSessionOutgoing : kSessionIncoming) |
@@ -473,18 +473,18 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
       if (!s.sysop.empty()) link.sysop = s.sysop;
       if (!s.mailer.empty()) link.mailer = s.mailer;
       ++link.sessions;
-      link.sent += s.sent;
-      link.received += s.received;
+      link.sent = AddBytes(link.sent, s.sent);
+      link.received = AddBytes(link.received, s.received);
       link.seconds += seconds;
       link.flags |= s.outgoing ? kSessionOutgoing : kSessionIncoming;
       link.last_start = start_stamp;
       for (const SessionFile& f : s.files) {
         KindTotals& kind = link.kinds[f.kind];
         if (f.sent) {
-          kind.sent += f.size;
+          kind.sent = AddBytes(kind.sent, f.size);
           ++kind.files_sent;
         } else {
-          kind.received += f.size;
+          kind.received = AddBytes(kind.received, f.size);
           ++kind.files_received;
         }
       }
@@ -504,10 +504,10 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
   // Links: the busiest first.
   std::vector<const LinkTotals*> order;
   for (const auto& [address, link] : links) order.push_back(&link);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const LinkTotals* a, const LinkTotals* b) {
-                     return a->sent + a->received > b->sent + b->received;
-                   });
+  std::stable_sort(
+      order.begin(), order.end(), [](const LinkTotals* a, const LinkTotals* b) {
+        return AddBytes(a->sent, a->received) > AddBytes(b->sent, b->received);
+      });
   result.counts.links = static_cast<std::int64_t>(order.size());
   if (json) {
     json->EndArray();
@@ -524,8 +524,8 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
       record.sysop = link->sysop;
       record.mailer = link->mailer;
       record.speed = "TCP";
-      const auto total = static_cast<std::int64_t>(
-          std::min<std::uint64_t>(link->sent + link->received, INT64_MAX));
+      const auto total = static_cast<std::int64_t>(std::min<std::uint64_t>(
+          AddBytes(link->sent, link->received), INT64_MAX));
       record.sent = static_cast<std::int64_t>(
           std::min<std::uint64_t>(link->sent, INT64_MAX));
       record.received = static_cast<std::int64_t>(

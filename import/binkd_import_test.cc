@@ -265,6 +265,46 @@ TEST_F(BinkdImportTest, TheRemotesTextsAndBigSizes) {
   EXPECT_EQ(traffic[0][11], "1");          // one file received
 }
 
+TEST_F(BinkdImportTest, ByteCountsNearTwoToThe64StopThere) {
+  // binkd's sizes are 64-bit; sums of them stop at the largest instead of
+  // wrapping, and the JSON writes them unsigned.
+  const std::string log = Write(
+      "binkd.log",
+      Session("1", "2:1/1", "13 Dec 10:00:00", "13 Dec 10:00:10",
+              "18446744073709551615/1") +
+          Session("2", "2:1/1", "13 Dec 11:00:00", "13 Dec 11:00:10",
+                  "9223372036854775808/0") +
+          "+ 13 Dec 12:00:00 [3] incoming session with 10.0.0.3\n"
+          "+ 13 Dec 12:00:01 [3] addr: 2:1/3@fidonet\n"
+          "+ 13 Dec 12:00:02 [3] sent: /f/a (9223372036854775807, 1.00 CPS, "
+          "2:1/3@fidonet)\n"
+          "+ 13 Dec 12:00:03 [3] sent: /f/b (9223372036854775807, 1.00 CPS, "
+          "2:1/3@fidonet)\n"
+          "+ 13 Dec 12:00:04 [3] sent: /f/c (9223372036854775807, 1.00 CPS, "
+          "2:1/3@fidonet)\n");
+  const ImportResult result = ImportBinkdLogs(Options({log}));
+  ASSERT_EQ(result.status, ImportStatus::kDone) << result.error;
+  const auto sessions = Records("sessions.txt", 12);
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_EQ(sessions[0][7], "2147483647");
+  EXPECT_EQ(sessions[0][9], "2147483647");  // a rate, not 0
+  const std::string json = Read("import.json");
+  EXPECT_NE(json.find("\"sent\": 18446744073709551615,\"received\": 1"),
+            std::string::npos);
+  EXPECT_NE(json.find("\"sent\": 9223372036854775808,"), std::string::npos);
+  // The link of both: its sum stops at 2^64 - 1; the third session's
+  // files add up to more than 2^64 too.
+  EXPECT_NE(json.find("{\"address\": \"2:1/1\",\"akas\": [\"2:1/1\"],"
+                      "\"sessions\": 2,\"sent\": 18446744073709551615,"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"sent\": 18446744073709551615,\"received\": 0,"
+                      "\"files\": [{\"name\": \"a\""),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(json.find(": -"), std::string::npos);  // nothing negative
+}
+
 TEST_F(BinkdImportTest, LoglevelTwoAndOldStartLines) {
   const std::string log = Write(
       "binkd.log",

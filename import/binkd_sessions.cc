@@ -291,7 +291,7 @@ void BinkdSessionTracker::Line(const BinkdLine& line, const PlacedStamp& stamp,
       sent.size = line.size;
       sent.kind = KindOfFile(sent.name, line.path);
       session.files.push_back(std::move(sent));
-      open->sent_by_lines += line.size;
+      open->sent_by_lines = AddBytes(open->sent_by_lines, line.size);
       if (offered != open->offered.end()) open->offered.erase(offered);
       break;
     }
@@ -301,7 +301,7 @@ void BinkdSessionTracker::Line(const BinkdLine& line, const PlacedStamp& stamp,
       received.size = line.size;
       received.kind = KindOfFile(received.name, {});
       session.files.push_back(std::move(received));
-      open->received_by_lines += line.size;
+      open->received_by_lines = AddBytes(open->received_by_lines, line.size);
       break;
     }
     case BinkdLineKind::kDone:

@@ -52,6 +52,12 @@
 
 namespace kavmir_import {
 
+// A sum of byte counts that stops at the largest count instead of
+// wrapping: binkd's sizes are 64-bit, and sums of them may pass 2^64.
+inline std::uint64_t AddBytes(std::uint64_t a, std::uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
 // Kind of a file by its name: "*.pkt" (and a sent "*.?ut") netmail;
 // "*.su? *.mo? *.tu? *.we? *.th? *.fr? *.sa?" echomail bundles; "*.?ic"
 // TIC files; everything else files. Case does not matter.

@@ -101,6 +101,11 @@ void JsonWriter::Int(std::int64_t value) {
   *out_ += std::to_string(value);
 }
 
+void JsonWriter::Uint(std::uint64_t value) {
+  BeforeValue();
+  *out_ += std::to_string(value);
+}
+
 void JsonWriter::Bool(bool value) {
   BeforeValue();
   *out_ += value ? "true" : "false";

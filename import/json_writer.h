@@ -30,6 +30,7 @@ class JsonWriter {
   void Key(std::string_view key);
   void String(std::string_view bytes);
   void Int(std::int64_t value);
+  void Uint(std::uint64_t value);
   void Bool(bool value);
 
   // The bytes as a JSON string's content: UTF-8, escaped.

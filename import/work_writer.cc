@@ -215,12 +215,16 @@ void AppendTrafficRecord(const WorkTraffic& t, std::string* out,
 }
 
 void AppendLinesRow(const WorkLine& line, std::string* out) {
-  // The name as UTF-8: a CP866 (or other 8-bit) name is read as CP866.
-  std::string name =
-      IsValidUtf8(line.name) ? line.name : Cp866ToUtf8(line.name);
+  // The name as the reader of the lines file takes it back: characters of
+  // CP866 only (UTF-8 converted, other bytes read as CP866), at most 255 of
+  // them, no "|" or control byte, and not the "#" of a comment row.
+  WorkWriteCounts ignored;
+  std::string name = WorkText(line.name, &ignored);
   for (char& c : name) {
-    if (c == '|' || IsControl(static_cast<unsigned char>(c))) c = ' ';
+    if (c == '|') c = ' ';
   }
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first != std::string::npos && name[first] == '#') name[first] = ' ';
   const auto hour = [](std::string_view text) {
     std::string kept;
     for (const char c : text.substr(0, 2)) {
@@ -228,7 +232,7 @@ void AppendLinesRow(const WorkLine& line, std::string* out) {
     }
     return kept;
   };
-  *out += name + " | " + std::to_string(line.days_back) + " | " +
+  *out += Cp866ToUtf8(name) + " | " + std::to_string(line.days_back) + " | " +
           hour(line.from_hour) + " | " + hour(line.to_hour) + "\n";
 }
 

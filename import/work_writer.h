@@ -147,8 +147,10 @@ void AppendLinkRecord(const WorkLink& link, std::string* out,
 void AppendTrafficRecord(const WorkTraffic& traffic, std::string* out,
                          WorkWriteCounts* counts);
 
-// A row of the lines file, "name | days back | from | to" and LF: the name
-// made valid UTF-8 without "|" or control bytes, hours cut to two bytes.
+// A row of the lines file, "name | days back | from | to" and LF, which
+// its reader always takes back: the name in UTF-8 of CP866 characters, at
+// most 255, without "|" or control bytes and not starting with "#"; hours
+// cut to two digits.
 void AppendLinesRow(const WorkLine& line, std::string* out);
 
 // A work file written through a buffer under a temporary name beside its

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "lines_file.h"
+
 namespace kavmir_import {
 namespace {
 
@@ -133,13 +135,39 @@ TEST(WorkWriterTest, RecordsHaveTheirLinesInOrder) {
             "11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n");
 }
 
-TEST(WorkWriterTest, LinesRow) {
-  std::string rows;
-  AppendLinesRow({"binkd 2:5020/100", 7, "00", "24"}, &rows);
-  AppendLinesRow({"a|b\nc \x8C", -1, "7", "123"}, &rows);  // CP866 "М"
-  EXPECT_EQ(rows,
-            "binkd 2:5020/100 | 7 | 00 | 24\n"
-            "a b c \xD0\x9C | -1 | 7 | 12\n");
+TEST(WorkWriterTest, LinesRowsReadBackWhateverTheName) {
+  struct Case {
+    WorkLine line;
+    std::string row;
+  };
+  const Case cases[] = {
+      {{"binkd 2:5020/100", 7, "00", "24"}, "binkd 2:5020/100 | 7 | 00 | 24\n"},
+      // CP866 "М" read as CP866; "|" and control bytes made spaces.
+      {{"a|b\nc \x8C", -1, "7", "123"}, "a b c \xD0\x9C | -1 | 7 | 12\n"},
+      // A character CP866 lacks; a name that would start a comment.
+      {{"5\xE2\x82\xAC", 0, "", ""}, "5? | 0 |  | \n"},
+      {{"# binkd", 0, "0", "24"}, "  binkd | 0 | 0 | 24\n"},
+      // 300 Cyrillic letters: 255 of them, as the reader takes at most.
+      {{[] {
+          std::string s;
+          for (int i = 0; i < 300; ++i) s += "\xD0\xAF";
+          return s;
+        }(),
+        1, "00", "24"},
+       [] {
+         std::string s;
+         for (int i = 0; i < 255; ++i) s += "\xD0\xAF";
+         return s + " | 1 | 00 | 24\n";
+       }()},
+  };
+  for (const Case& c : cases) {
+    std::string row;
+    AppendLinesRow(c.line, &row);
+    EXPECT_EQ(row, c.row);
+    std::vector<LineRecord> records;
+    std::string error;
+    EXPECT_TRUE(ParseLinesFile(row, &records, &error)) << row << error;
+  }
 }
 
 TEST(WorkWriterTest, FilesAppearWhenWholeAndCommitted) {

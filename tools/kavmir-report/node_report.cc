@@ -64,14 +64,28 @@ struct SessionScan {
   std::optional<CivilDate> first, last;
   bool dated = true;  // every stamp had the form the importer writes
   std::int64_t sessions = 0;
+  std::int64_t bytes = 0;  // sent and received, all sessions (capped)
 };
+
+constexpr int kSentLine = 7;      // 0-based: bytes sent
+constexpr int kReceivedLine = 8;  // and received
 
 bool ScanSessions(const std::string& path, SessionScan* scan) {
   kavmir_import::LogInput input({path});
   kavmir_import::LogLine line;
   std::int64_t index = 0;
   while (input.Next(&line)) {
-    if (index % kSessionLines == kStartLine) {
+    const std::int64_t field = index % kSessionLines;
+    if ((field == kSentLine || field == kReceivedLine) &&
+        scan->bytes < (std::int64_t{1} << 40)) {
+      std::int64_t value = 0;
+      for (const char c : line.bytes.substr(0, 10)) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+      }
+      scan->bytes += value;
+    }
+    if (field == kStartLine) {
       ++scan->sessions;
       const std::optional<CivilDate> date = StampDate(line.bytes);
       if (!date) {
@@ -195,6 +209,14 @@ int WriteNodeReport(const NodeReportInput& input,
                std::to_string(lines_at_once) +
                " sessions at once are more than 9999 hours, the longest "
                "period the summary takes; its shares of time may pass 100%");
+  }
+
+  if (scan.bytes > 2147483647) {
+    PrintError(
+        "warning: the sessions of the period moved more than 2 GiB; the "
+        "library sums bytes in 32 bits, so the report's totals of bytes "
+        "come out wrong (report a shorter period, such as --period "
+        "last-week)");
   }
 
   // The lines table: the work folder's lines file, else one TCP/IP line.
