@@ -57,6 +57,7 @@ class Folder {
     return folder;
   }
 
+  const std::string& path() const { return path_string_; }
   const std::string& work() const { return work_; }
   const std::string& report() const { return report_; }
 
@@ -66,6 +67,7 @@ class Folder {
     RemoveDeadFolders(temp);
     path_ = temp / (std::string(kFolderPrefix) + std::to_string(::getpid()));
     fs::create_directories(path_);
+    path_string_ = path_.string();
     work_ = (path_ / "work.txt").string();
     report_ = (path_ / "report.txt").string();
     if (report_.size() > 255) Fail("harness", "temporary folder path too long");
@@ -76,6 +78,7 @@ class Folder {
   }
 
   fs::path path_;
+  std::string path_string_;
   std::string work_;
   std::string report_;
 };
@@ -324,6 +327,8 @@ std::int32_t RunTableCall(const TableCall& call, const CallFiles& files,
   }
   return result;
 }
+
+const std::string& ProcessFolder() { return Folder::Get().path(); }
 
 void Fail(std::string_view call, std::string_view what) {
   std::fprintf(stderr, "\n*** %.*s: %.*s\n", static_cast<int>(call.size()),

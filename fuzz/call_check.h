@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -64,6 +65,11 @@ struct TableCall {
 // the result code.
 std::int32_t RunTableCall(const TableCall& call, const CallFiles& files,
                           std::int32_t line_kind);
+
+// The folder of this process (the one RunTableCall lays its files out in),
+// for a harness's own files: created on first use, removed with everything
+// in it when the process ends.
+const std::string& ProcessFolder();
 
 // Prints "`call`: `what`" and aborts.
 [[noreturn]] void Fail(std::string_view call, std::string_view what);

@@ -1,11 +1,12 @@
 # Checks that the checked-in seed corpus is what the generator writes: the
 # same files with the same bytes (regenerate with the command in
-# docs/FUZZING.md after changing the generator or the examples).
+# docs/FUZZING.md after changing the generator, the examples or the logs
+# of fuzz/seeds/import/).
 #
-#   cmake -DGENERATOR=... -DEXAMPLES=... -DCORPUS=... -DSCRATCH=...
+#   cmake -DGENERATOR=... -DEXAMPLES=... -DLOGS=... -DCORPUS=... -DSCRATCH=...
 #         -P check_seed_corpus.cmake
 file(REMOVE_RECURSE ${SCRATCH})
-execute_process(COMMAND ${GENERATOR} ${EXAMPLES} ${SCRATCH}
+execute_process(COMMAND ${GENERATOR} ${EXAMPLES} ${LOGS} ${SCRATCH}
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the generator failed (${status})")

@@ -1,14 +1,18 @@
 // Writes the seed corpus of the fuzz harnesses: the work files of the
 // examples and of the tests (through the tests' own work-file writers),
 // each with the switches, periods, records and old reports of a real call,
-// encoded in its harness's input layout (fuzz_input.h).
+// encoded in its harness's input layout (fuzz_input.h); and for the import
+// harness, binkd logs (real ones kept in LOGS_DIR, hand-made ones below)
+// with the options of an import (import_input.h).
 //
-//   make_seed_corpus EXAMPLES_DIR OUT_DIR
+//   make_seed_corpus EXAMPLES_DIR LOGS_DIR OUT_DIR
 //
 // writes OUT_DIR/<family>/<nn>-<what> for every harness family, replacing
-// those folders. The output depends on nothing but the examples, so the
-// checked-in corpus can be compared with a fresh one (fuzz_seed_corpus).
+// those folders. The output depends on nothing but the examples and the
+// logs, so the checked-in corpus can be compared with a fresh one
+// (fuzz_seed_corpus).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "import_input.h"
 #include "kavmir/kavmir.h"
 #include "page/cp866.h"
 #include "work_files.h"
@@ -696,22 +702,404 @@ void TextSeeds(const fs::path& out) {
   family.Add("extremes", extremes);
 }
 
+// --- The import of binkd's logs ----------------------------------------------
+
+using kavmir_fuzz::ImportInput;
+
+constexpr std::uint8_t kGzip = kavmir_fuzz::kImportGzip;
+constexpr std::uint8_t kTwoMembers = kavmir_fuzz::kImportTwoMembers;
+constexpr std::uint8_t kJson = kavmir_fuzz::kImportJson;
+constexpr std::uint8_t kPeriod = kavmir_fuzz::kImportPeriod;
+constexpr std::uint8_t kCentralEurope = 1 << kavmir_fuzz::kImportZoneShift;
+constexpr std::uint8_t kUsEastern = 2 << kavmir_fuzz::kImportZoneShift;
+constexpr std::uint8_t kLordHowe = 3 << kavmir_fuzz::kImportZoneShift;
+// The year inferred from 1 January 2027 00:30 UTC, or from 29 February
+// 2024 (13 December 2026 is the default, 0).
+constexpr std::uint8_t kAfterNewYear = 1 << kavmir_fuzz::kImportYearShift;
+constexpr std::uint8_t kLeapDay = 2 << kavmir_fuzz::kImportYearShift;
+constexpr std::uint8_t kYearGiven = kavmir_fuzz::kImportYearGiven
+                                    << kavmir_fuzz::kImportYearShift;
+
+// The year byte of a given year.
+std::uint8_t Year(std::int64_t year) {
+  return static_cast<std::uint8_t>(year - kavmir_fuzz::kImportFirstYear);
+}
+
+std::string ReadLog(const fs::path& logs, std::string_view name) {
+  std::ifstream file(logs / name, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + std::string(name));
+  return {std::istreambuf_iterator<char>(file),
+          std::istreambuf_iterator<char>()};
+}
+
+// A binkd log line: "M DD Mon HH:MM:SS [ID] text" and LF.
+std::string Binkd(char mark, std::string_view stamp, std::string_view id,
+                  std::string_view text) {
+  return std::string(1, mark) + " " + std::string(stamp) + " [" +
+         std::string(id) + "] " + std::string(text) + "\n";
+}
+
+// A whole session of process `id` with `remote` (no domain), incoming or
+// outgoing, from `start` to `end`, with the bytes of its "done" line.
+std::string WholeSession(std::string_view id, bool outgoing,
+                         std::string_view remote, std::string_view start,
+                         std::string_view end, std::string_view bytes = "0/0") {
+  const std::string address = std::string(remote) + "@fidonet";
+  std::string log;
+  if (outgoing) log += Binkd('+', start, id, "call to " + address);
+  log += Binkd('+', start, id,
+               outgoing ? "outgoing session with 10.0.0.1:24554"
+                        : "incoming session with 10.0.0.1");
+  log += Binkd('-', start, id, "SYS Node " + std::string(remote));
+  log += Binkd('-', start, id, "ZYZ Sysop");
+  log += Binkd('-', start, id, "VER binkd/1.1a-115/Linux binkp/1.1");
+  log += Binkd('+', start, id, "addr: " + address);
+  log += Binkd('+', end, id,
+               "done (" + std::string(outgoing ? "to " : "from ") + address +
+                   ", OK, S/R: 0/0 (" + std::string(bytes) + " bytes))");
+  return log;
+}
+
+void ImportSeeds(const fs::path& logs, const fs::path& out) {
+  Family family(out, "import");
+  auto add = [&](std::string_view what, std::uint8_t options, std::uint8_t year,
+                 std::string first,
+                 std::optional<std::string> second = std::nullopt) {
+    ImportInput input;
+    input.options = options;
+    input.year = year;
+    input.first = std::move(first);
+    input.second = std::move(second);
+    SeedWriter seed;
+    seed.Bytes(kavmir_fuzz::WriteImportInput(input));
+    family.Add(what, seed);
+  };
+
+  // Real logs of binkd 1.1a (fuzz/seeds/import/README.md): whole sessions
+  // at loglevels 2 and 4, a killed poll child, two calls racing for one
+  // node's two addresses, a call that failed, a killed session and its
+  // resumption, files of every kind, files past 4 GiB, a console capture
+  // (refused), a log rotated under the daemon.
+  add("s1-session-l2", 0, 0, ReadLog(logs, "s1-session-l2.log"));
+  add("s1-session-l4-json", kJson, 0, ReadLog(logs, "s1-session-l4.log"));
+  add("s4d-killed-poll-child-l4-period", kPeriod, 0,
+      ReadLog(logs, "s4d-killed-poll-child-l4.log"));
+  add("s5a-two-akas-race-l4-cet", kCentralEurope | kJson, 0,
+      ReadLog(logs, "s5a-two-akas-race-l4.log"));
+  add("s3-failed-call-l5-year", kYearGiven, Year(2026),
+      ReadLog(logs, "s3-failed-call-l5.log"));
+  add("s6-resume-l5-eastern", kUsEastern | kJson, 0,
+      ReadLog(logs, "s6-resume-l5.log"));
+  add("s2-traffic-l4-json", kJson, 0, ReadLog(logs, "s2-traffic-l4.log"));
+  add("s8-big-files-l4-json", kJson | kYearGiven, Year(2026),
+      ReadLog(logs, "s8-big-files-l4.log"));
+  add("s10-console-l4", 0, 0, ReadLog(logs, "s10-console-l4.txt"));
+  add("s9-rotated-l4-gzip", kGzip, 0, ReadLog(logs, "s9-rotated-l4.log.2"),
+      ReadLog(logs, "s9-rotated-l4.log"));
+  add("s9-rotated-l4-two-members", kGzip | kTwoMembers | kJson, 0,
+      ReadLog(logs, "s9-rotated-l4.log.2"), ReadLog(logs, "s9-rotated-l4.log"));
+  add("s9-rotated-l4-plain", kLordHowe, 0, ReadLog(logs, "s9-rotated-l4.log.2"),
+      ReadLog(logs, "s9-rotated-l4.log"));
+
+  // New Year: a session across midnight, the year given, inferred from 1
+  // January (a year earlier in US Eastern, where it is still 31 December),
+  // inferred in a log rotated at midnight; twelve years, inferred and from
+  // 2245 on.
+  const std::string new_year =
+      WholeSession("1", false, "2:1/1", "31 Dec 23:59:00", "01 Jan 00:01:30") +
+      WholeSession("2", true, "2:1/2", "01 Jan 00:10:00", "01 Jan 00:10:10");
+  add("new-year-given", kYearGiven | kJson, Year(2026), new_year);
+  add("new-year-inferred", kAfterNewYear, 0, new_year);
+  add("new-year-inferred-eastern", kAfterNewYear | kUsEastern | kJson, 0,
+      new_year);
+  add("new-year-across-logs", kGzip | kAfterNewYear | kPeriod, 0,
+      Binkd(' ', "31 Dec 23:58:00", "10", "BEGIN, binkd/1.1a-115/Linux -s c") +
+          Binkd('+', "31 Dec 23:59:30", "11",
+                "incoming session with 10.0.0.1") +
+          Binkd('+', "31 Dec 23:59:31", "11", "addr: 2:1/1@fidonet"),
+      Binkd('+', "01 Jan 00:00:40", "11",
+            "rcvd: 0000aa01.su0 (4096, 4096.00 CPS, 2:1/1@fidonet)") +
+          Binkd('+', "01 Jan 00:01:00", "11",
+                "done (from 2:1/1@fidonet, OK, S/R: 0/1 (0/4096 bytes))"));
+  std::string decades;
+  for (int year = 0; year < 12; ++year) {
+    const std::string id = std::to_string(100 + year);
+    decades +=
+        Binkd('+', "01 Jul 12:00:00", id, "incoming session with 10.0.0.1") +
+        Binkd('+', "01 Jul 12:00:09", id,
+              "done (from 2:1/" + id + "@fidonet, OK, S/R: 0/0 (9/0 bytes))") +
+        Binkd('+', "31 Dec 23:59:50", id,
+              "outgoing session with 10.0.0.1:24554") +
+        Binkd('+', "01 Jan 00:00:10", id,
+              "done (to 2:1/" + id + "@fidonet, OK, S/R: 0/0 (0/9 bytes))");
+  }
+  add("decades-inferred", kJson, 0, decades);
+  add("decades-from-2245", kYearGiven, 255, decades);
+
+  // 29 February: in a leap year, in a common year (it reads as 1 March),
+  // the year inferred from 29 February 2024.
+  const std::string leap_day =
+      WholeSession("1", false, "2:1/1", "28 Feb 23:50:00", "29 Feb 00:10:00") +
+      WholeSession("2", true, "2:1/2", "29 Feb 23:59:00", "01 Mar 00:00:30");
+  add("leap-day-2024", kYearGiven | kJson, Year(2024), leap_day);
+  add("leap-day-common-year", kYearGiven, Year(2027), leap_day);
+  add("leap-day-2100", kYearGiven | kCentralEurope, Year(2100), leap_day);
+  add("leap-day-inferred", kLeapDay | kJson, 0,
+      WholeSession("1", false, "2:1/1", "29 Feb 11:00:00", "29 Feb 11:30:00"));
+
+  // Changes of the clock: into and out of summer time in Central Europe,
+  // US Eastern and Lord Howe (half an hour), and a clock set back by hand
+  // in UTC.
+  const auto clock_changes =
+      [](std::string_view spring_before, std::string_view spring_after,
+         std::string_view autumn_first, std::string_view autumn_again,
+         std::string_view autumn_end) {
+        return WholeSession("1", false, "2:1/1", spring_before, spring_after) +
+               Binkd('+', autumn_first, "2", "incoming session with 10.0.0.2") +
+               Binkd('+', autumn_first, "2", "addr: 2:1/2@fidonet") +
+               Binkd('+', autumn_first, "3", "call to 2:1/3@fidonet") +
+               Binkd('?', autumn_again, "3",
+                     "connection to 2:1/3@fidonet failed: timeout") +
+               Binkd('+', autumn_end, "2",
+                     "done (from 2:1/2@fidonet, OK, S/R: 0/0 (0/0 bytes))");
+      };
+  add("clock-changes-cet", kCentralEurope | kYearGiven | kJson, Year(2026),
+      clock_changes("29 Mar 01:59:50", "29 Mar 03:00:05", "25 Oct 02:59:00",
+                    "25 Oct 02:00:01", "25 Oct 02:10:00"));
+  add("clock-changes-cet-inferred", kCentralEurope, 0,
+      clock_changes("29 Mar 01:59:50", "29 Mar 03:00:05", "25 Oct 02:59:00",
+                    "25 Oct 02:00:01", "25 Oct 02:10:00"));
+  add("clock-changes-eastern", kUsEastern | kYearGiven | kJson, Year(2026),
+      clock_changes("08 Mar 01:59:50", "08 Mar 03:00:05", "01 Nov 01:59:00",
+                    "01 Nov 01:00:01", "01 Nov 01:10:00"));
+  add("clock-changes-lord-howe", kLordHowe | kYearGiven | kJson, Year(2026),
+      clock_changes("04 Oct 01:59:50", "04 Oct 02:30:05", "05 Apr 01:59:00",
+                    "05 Apr 01:30:01", "05 Apr 01:40:00"));
+  add("clock-set-back-by-hand", kYearGiven | kJson, Year(2026),
+      clock_changes("13 Dec 09:00:00", "13 Dec 09:05:00", "13 Dec 12:00:00",
+                    "13 Dec 10:00:01", "13 Dec 10:30:00"));
+
+  // Processes: a killed session, a session ended by its process's rc, one
+  // replaced by a new start line of its id, a BEGIN of the id of an open
+  // session, a session silent for two days while the log goes on, calls
+  // that never connected (refused, ended, pending at the end), sessions
+  // refused busy, concurrent sessions ending in any order.
+  add("ids-killed-ended-reused", kJson, 0,
+      Binkd(' ', "13 Dec 10:00:00", "1", "BEGIN, binkd/1.1a-115/Linux -s c") +
+          Binkd('+', "13 Dec 10:00:01", "2", "incoming session with 10.0.0.2") +
+          Binkd('+', "13 Dec 10:00:02", "2", "addr: 2:1/2@fidonet") +
+          Binkd('+', "13 Dec 10:00:03", "3", "incoming session with 10.0.0.3") +
+          Binkd('+', "13 Dec 10:00:04", "3", "addr: 2:1/3@fidonet") +
+          Binkd('+', "13 Dec 10:00:05", "4", "incoming session with 10.0.0.4") +
+          Binkd('+', "13 Dec 10:00:06", "4", "addr: 2:1/4@fidonet") +
+          Binkd('+', "13 Dec 10:00:07", "5", "incoming session with 10.0.0.5") +
+          Binkd('+', "13 Dec 10:00:08", "5",
+                "sent: /out/a.pkt (100, 100.00 CPS, 2:1/5@fidonet)") +
+          Binkd('+', "13 Dec 10:00:10", "1", "process 2 exited by signal 9") +
+          Binkd(' ', "13 Dec 10:00:11", "1", "rc(3)=0") +
+          Binkd('+', "13 Dec 10:00:12", "4", "incoming session with 10.0.0.9") +
+          Binkd(' ', "13 Dec 10:00:13", "5", "BEGIN, binkd/1.1a-115/Linux -p") +
+          Binkd('+', "13 Dec 10:00:14", "2", "incoming session with 10.0.0.2") +
+          Binkd('+', "13 Dec 10:00:15", "2",
+                "done (from 2:1/2@fidonet, OK, S/R: 0/0 (0/0 bytes))") +
+          Binkd('+', "13 Dec 10:00:16", "6", "incoming session with 10.0.0.6") +
+          Binkd('+', "15 Dec 11:00:00", "7", "call to 2:1/7@fidonet") +
+          Binkd('+', "15 Dec 11:00:01", "7", "process 7 exited by signal 15") +
+          Binkd('+', "15 Dec 11:00:02", "8", "call to 2:1/8@fidonet") +
+          Binkd(' ', "15 Dec 11:00:03", "1", "rc(8)=0") +
+          Binkd('+', "15 Dec 11:00:04", "9", "call to 2:1/9@fidonet"));
+  add("busy-refusals", kJson, 0,
+      Binkd('+', "13 Dec 09:12:05", "7049", "call to 2:5020/200@fidonet") +
+          Binkd('+', "13 Dec 09:12:05", "7049",
+                "outgoing session with 127.0.0.1:24555") +
+          Binkd('+', "13 Dec 09:12:05", "7049",
+                "addr: 2:5020/200@fidonet (n/a or busy)") +
+          Binkd('+', "13 Dec 09:12:05", "7049",
+                "addr: 2:5020/201@fidonet (n/a or busy)") +
+          Binkd('+', "13 Dec 09:12:05", "7049",
+                "done (to 2:5020/200@fidonet, failed, S/R: 0/0 (0/0 bytes))") +
+          Binkd('+', "13 Dec 09:12:06", "7050",
+                "incoming session with 127.0.0.1") +
+          Binkd('+', "13 Dec 09:12:06", "7050",
+                "done (?, failed, S/R: 0/0 (0/0 bytes))"));
+  std::string concurrent;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string id = std::to_string(i);
+    concurrent += Binkd('+', "13 Dec 12:00:0" + id, id,
+                        i % 2 == 0 ? "outgoing session with 10.0.0.1:24554"
+                                   : "incoming session with 10.0.0.1");
+    concurrent += Binkd('+', "13 Dec 12:00:0" + id, id,
+                        "addr: 2:1/" + std::to_string(i % 3) + "@fidonet");
+  }
+  for (const int i : {3, 1, 6, 2, 5, 4}) {
+    const std::string id = std::to_string(i);
+    concurrent += Binkd('+', "13 Dec 12:10:0" + id, id,
+                        "done (from 2:1/" + std::to_string(i % 3) +
+                            "@fidonet, OK, S/R: 1/1 (" + std::to_string(i) +
+                            "000/" + std::to_string(7 - i) + "00 bytes))");
+  }
+  add("concurrent-sessions", kJson | kCentralEurope, 0, concurrent);
+  add("loglevel-2-old-start-lines", 0, 0,
+      "\n" +
+          Binkd('+', "13 Dec 10:00:00", "4005", "call to 2:5020/100@fidonet") +
+          Binkd('+', "13 Dec 10:00:00", "4005",
+                "session with node.example (10.0.0.1)") +
+          Binkd('+', "13 Dec 10:00:01", "4005", "addr: 2:5020/100@fidonet") +
+          Binkd('+', "13 Dec 10:00:02", "4005",
+                "sending /out/139c0064.out as 8dae49ad.pkt (530)") +
+          Binkd('+', "13 Dec 10:00:03", "4005",
+                "sent: /out/139c0064.out (530, 530.00 CPS, "
+                "2:5020/100@fidonet)") +
+          Binkd('+', "13 Dec 10:00:03", "4005",
+                "done (to 2:5020/100@fidonet, OK, S/R: 1/0 (530/0 bytes))") +
+          "\n" +
+          Binkd('+', "13 Dec 10:05:00", "4006",
+                "session with other.example (10.0.0.2)") +
+          Binkd('+', "13 Dec 10:05:00", "4006",
+                "done (?, failed, S/R: 0/0 (0/0 bytes))"));
+  add("own-addresses", kJson, 0,
+      Binkd('+', "13 Dec 10:00:00", "1", "incoming session with 10.0.0.1") +
+          Binkd(' ', "13 Dec 10:00:00", "1",
+                "send message ADR  2:5020/100|x@fidonet 2:5020/101@fidonet") +
+          Binkd('+', "13 Dec 10:00:01", "1", "addr: 2:1/1@fidonet") +
+          Binkd('+', "13 Dec 10:00:02", "1",
+                "done (from 2:1/1@fidonet, OK, S/R: 0/0 (0/0 bytes))"));
+
+  // Sizes past 32 bits, in files and "done" lines, and one past 64 bits (a
+  // damaged line). Sizes near 2^63 and their sums lie in
+  // fuzz/seeds/import/open/ while the importer's sums of them are open.
+  add("big-sizes", kJson | kYearGiven, Year(2026),
+      Binkd('+', "13 Dec 10:00:00", "1", "incoming session with 10.0.0.1") +
+          Binkd('+', "13 Dec 10:00:01", "1", "addr: 2:1/1@fidonet") +
+          Binkd('+', "13 Dec 10:10:00", "1",
+                "rcvd: huge.iso (8589934626, 14316557.71 CPS, "
+                "2:1/1@fidonet)") +
+          Binkd('+', "13 Dec 10:10:00", "1",
+                "sent: /f/a.tic (1099511627776, 1.00 CPS, 2:1/1@fidonet)") +
+          Binkd('+', "13 Dec 10:10:00", "1",
+                "rcvd: b.pkt (99999999999999999999999, 1.00 CPS, "
+                "2:1/1@fidonet)") +
+          Binkd('+', "13 Dec 10:10:01", "1",
+                "done (from 2:1/1@fidonet, OK, S/R: 1/2 "
+                "(2147483648/8589934626 bytes))") +
+          WholeSession("2", true, "2:1/2", "13 Dec 11:00:00", "13 Dec 11:00:01",
+                       "1099511627776/4294967296"));
+
+  // The remote's texts: UTF-8 with a CR, CP866 with 0x1A and control
+  // bytes, a character CP866 lacks, a cut UTF-8 character, JSON's quote
+  // and backslash, a line's worth of text, NUL and DEL; an address of
+  // UTF-8 that CP866 lacks.
+  add("remote-texts", kJson, 0,
+      Binkd('+', "13 Dec 10:00:00", "1", "incoming session with 10.0.0.1") +
+          Binkd('-', "13 Dec 10:00:00", "1",
+                "SYS \xD0\xA1\xD1\x82\xD0\xB0\xD0\xBD\xD1\x86\xD0\xB8\xD1\x8F"
+                "\rX") +
+          Binkd('-', "13 Dec 10:00:00", "1", "ZYZ \x88\xA2\xA0\xAD\x1A\x01!") +
+          Binkd('-', "13 Dec 10:00:00", "1", "LOC 5\xE2\x82\xAC town \xD0") +
+          Binkd('-', "13 Dec 10:00:00", "1",
+                std::string("VER \"q\" \\b\\ ") + '\0' + "\x7F" + "|pipe") +
+          Binkd('-', "13 Dec 10:00:00", "1", "NDL " + std::string(400, 'n')) +
+          Binkd('-', "13 Dec 10:00:00", "1", "TRF 100 200") +
+          Binkd('-', "13 Dec 10:00:00", "1", "TIME Sun, 13 Dec 2026") +
+          Binkd('+', "13 Dec 10:00:01", "1", "addr: \xE2\x82\xAC:1/1@fidonet") +
+          Binkd('+', "13 Dec 10:00:01", "1",
+                "addr: " + std::string(300, '1') + "@fidonet") +
+          Binkd('+', "13 Dec 10:00:02", "1",
+                "done (from \xE2\x82\xAC:1/1@fidonet, OK, S/R: 0/0 (0/0 "
+                "bytes))") +
+          WholeSession("2", false, "?", "13 Dec 10:01:00", "13 Dec 10:01:05"));
+
+  // Damaged lines: a line cut at 1023 bytes (binkd's longest), a stray
+  // line, a damaged "done", dates and clocks that do not exist (among
+  // enough binkd lines to keep the log), CR LF line ends and no LF at the
+  // end.
+  const std::string path = "/srv/" + std::string(1000, 'p') + "/file.zip";
+  add("damaged-lines", kJson, 0,
+      WholeSession("7", false, "2:1/7", "13 Dec 09:00:00", "13 Dec 09:01:00") +
+          WholeSession("8", true, "2:1/8", "13 Dec 09:02:00",
+                       "13 Dec 09:03:00") +
+          Binkd('+', "13 Dec 10:00:00", "1", "incoming session with 10.0.0.1") +
+          Binkd('+', "13 Dec 10:00:01", "1", "addr: 2:1/1@fidonet") +
+          Binkd('+', "13 Dec 10:00:02", "1",
+                "sent: " + path + " (100, 100.00 CPS, 2:1/1@fidonet)")
+              .substr(0, 1023) +
+          "\nsomething else entirely\n" +
+          Binkd('+', "13 Dec 10:00:03", "1",
+                "done (from 2:1/1@fidonet, OK, S/R: 1/0 (10") +
+          Binkd('+', "13 Dec 10:00:04", "1",
+                "sent: /f/b.zip (200, 200.00 CPS, 2:1/1@fidonet)") +
+          Binkd('+', "32 Dec 10:00:05", "1", "addr: 2:1/5@fidonet") +
+          Binkd('+', "00 Jan 10:00:05", "1", "addr: 2:1/5@fidonet") +
+          Binkd('+', "31 Feb 24:60:60", "1", "addr: 2:1/5@fidonet") +
+          Binkd('+', "13 Foo 10:00:05", "1", "addr: 2:1/5@fidonet") +
+          Binkd('+', "13 Dec 10:00:06", "4294967296", "addr: 2:1/6@fidonet"));
+  add("crlf-no-final-lf", kPeriod, 0,
+      "+ 13 Dec 10:00:00 [1] incoming session with 10.0.0.1\r\n"
+      "+ 13 Dec 10:00:01 [1] addr: 2:1/1@fidonet\r\n"
+      "+ 13 Dec 10:00:02 [1] done (from 2:1/1@fidonet, OK, S/R: 0/0 (0/0 "
+      "bytes))");
+
+  // The period: sessions before, in and after 12 December to 1 January.
+  add("period", kPeriod | kYearGiven | kJson, Year(2026),
+      WholeSession("1", false, "2:1/1", "11 Dec 23:59:00", "12 Dec 00:05:00") +
+          WholeSession("2", true, "2:1/2", "12 Dec 12:00:00",
+                       "12 Dec 12:01:00") +
+          WholeSession("3", false, "2:1/3", "01 Jan 23:59:59",
+                       "02 Jan 00:01:00") +
+          WholeSession("4", false, "2:1/4", "02 Jan 00:00:00",
+                       "02 Jan 00:01:00"));
+
+  // Logs that are not binkd's, or are partly: garbage, as many foreign
+  // lines as binkd's (kept), a gzip header that is not gzip (not read),
+  // the same compressed (read as lines), empty logs.
+  add("garbage", 0, 0, "hello\nworld\n\x01\x02\x03\xFF\xFE\nmore noise\n");
+  add("half-foreign", 0, 0,
+      "hello\nworld\n" +
+          Binkd('+', "13 Dec 10:00:00", "1", "incoming session with 10.0.0.1") +
+          Binkd('+', "13 Dec 10:00:05", "1",
+                "done (from 2:1/1@fidonet, OK, S/R: 0/0 (0/0 bytes))"));
+  const std::string not_gzip("\x1F\x8B\x08\x00 not gzip at all\n", 21);
+  add("gzip-magic-raw", 0, 0, not_gzip);
+  add("gzip-magic-compressed", kGzip, 0,
+      not_gzip +
+          Binkd('+', "13 Dec 10:00:00", "1", "incoming session with 10.0.0.1"));
+  add("second-log-gzip-magic", 0, 0,
+      Binkd('+', "13 Dec 10:00:00", "1", "incoming session with 10.0.0.1"),
+      "\x1F\x8B");
+  add("empty", 0, 0, "");
+  add("empty-two-logs-gzip", kGzip | kTwoMembers | kJson, 0, "", std::string());
+
+  // Inputs that found a fault, as they were found (LOGS_DIR/*.input).
+  std::vector<fs::path> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(logs)) {
+    if (entry.path().extension() == ".input") found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  for (const fs::path& input : found) {
+    family.Add("found-" + input.stem().string(),
+               SeedWriter().Bytes(ReadLog(logs, input.filename().string())));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_seed_corpus EXAMPLES_DIR OUT_DIR\n");
+  if (argc != 4) {
+    std::fprintf(stderr,
+                 "usage: make_seed_corpus EXAMPLES_DIR LOGS_DIR OUT_DIR\n");
     return 2;
   }
   try {
     const fs::path examples = argv[1];
-    const fs::path out = argv[2];
+    const fs::path logs = argv[2];
+    const fs::path out = argv[3];
     DetailSeeds(examples, out);
     SummarySeeds(examples, out);
     LinkSeeds(examples, out);
     TrafficSeeds(examples, out);
     OccupancySeeds(examples, out);
     TextSeeds(out);
+    ImportSeeds(logs, out);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_seed_corpus: %s\n", error.what());
     return 1;
