@@ -965,9 +965,8 @@ void ImportSeeds(const fs::path& logs, const fs::path& out) {
           Binkd('+', "13 Dec 10:00:02", "1",
                 "done (from 2:1/1@fidonet, OK, S/R: 0/0 (0/0 bytes))"));
 
-  // Sizes past 32 bits, in files and "done" lines, and one past 64 bits (a
-  // damaged line). Sizes near 2^63 and their sums lie in
-  // fuzz/seeds/import/open/ while the importer's sums of them are open.
+  // Sizes past 32 bits, in files and "done" lines, up to binkd's largest
+  // (2^63 - 1), and one past 64 bits (a damaged line).
   add("big-sizes", kJson | kYearGiven, Year(2026),
       Binkd('+', "13 Dec 10:00:00", "1", "incoming session with 10.0.0.1") +
           Binkd('+', "13 Dec 10:00:01", "1", "addr: 2:1/1@fidonet") +
@@ -975,7 +974,8 @@ void ImportSeeds(const fs::path& logs, const fs::path& out) {
                 "rcvd: huge.iso (8589934626, 14316557.71 CPS, "
                 "2:1/1@fidonet)") +
           Binkd('+', "13 Dec 10:10:00", "1",
-                "sent: /f/a.tic (1099511627776, 1.00 CPS, 2:1/1@fidonet)") +
+                "sent: /f/a.tic (9223372036854775807, 1.00 CPS, "
+                "2:1/1@fidonet)") +
           Binkd('+', "13 Dec 10:10:00", "1",
                 "rcvd: b.pkt (99999999999999999999999, 1.00 CPS, "
                 "2:1/1@fidonet)") +
@@ -983,7 +983,7 @@ void ImportSeeds(const fs::path& logs, const fs::path& out) {
                 "done (from 2:1/1@fidonet, OK, S/R: 1/2 "
                 "(2147483648/8589934626 bytes))") +
           WholeSession("2", true, "2:1/2", "13 Dec 11:00:00", "13 Dec 11:00:01",
-                       "1099511627776/4294967296"));
+                       "9223372036854775807/4294967296"));
 
   // The remote's texts: UTF-8 with a CR, CP866 with 0x1A and control
   // bytes, a character CP866 lacks, a cut UTF-8 character, JSON's quote

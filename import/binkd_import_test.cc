@@ -305,6 +305,57 @@ TEST_F(BinkdImportTest, ByteCountsNearTwoToThe64StopThere) {
   EXPECT_EQ(json.find(": -"), std::string::npos);  // nothing negative
 }
 
+TEST_F(BinkdImportTest, MonthEndsAndTwoAkasCalledAtOnce) {
+  // 2028 is a leap year: 29 February, then 1 March. Two calls at once to
+  // two addresses of one node, as binkd makes them for mail queued to
+  // both: the one to 2:1/2 is refused busy, the other carries the mail;
+  // the node presents 2:1/1 first both times: one link of two sessions.
+  const std::string log = Write(
+      "binkd.log",
+      Session("1", "2:1/9", "28 Feb 23:59:00", "29 Feb 00:00:30") +
+          "+ 29 Feb 23:59:59 [10] call to 2:1/1@fidonet\n"
+          "+ 29 Feb 23:59:59 [11] call to 2:1/2@fidonet\n"
+          "+ 01 Mar 00:00:00 [11] outgoing session with 10.0.0.1:24554\n"
+          "+ 01 Mar 00:00:00 [10] outgoing session with 10.0.0.1:24554\n"
+          "+ 01 Mar 00:00:00 [10] addr: 2:1/1@fidonet\n"
+          "+ 01 Mar 00:00:00 [10] addr: 2:1/2@fidonet\n"
+          "+ 01 Mar 00:00:00 [11] addr: 2:1/1@fidonet (n/a or busy)\n"
+          "+ 01 Mar 00:00:00 [11] addr: 2:1/2@fidonet (n/a or busy)\n"
+          "+ 01 Mar 00:00:01 [11] done (to 2:1/2@fidonet, failed, S/R: 0/0 "
+          "(0/0 bytes))\n"
+          "+ 01 Mar 00:00:05 [10] sending /o/00010001.out as 1234abcd.pkt "
+          "(600)\n"
+          "+ 01 Mar 00:00:06 [10] sent: /o/00010001.out (600, 600.00 CPS, "
+          "2:1/1@fidonet)\n"
+          "+ 01 Mar 00:00:07 [10] sending /o/00010002.out as 1234abce.pkt "
+          "(400)\n"
+          "+ 01 Mar 00:00:08 [10] sent: /o/00010002.out (400, 400.00 CPS, "
+          "2:1/2@fidonet)\n"
+          "+ 01 Mar 00:00:09 [10] done (to 2:1/1@fidonet, OK, S/R: 2/0 "
+          "(1000/0 bytes))\n");
+  ImportOptions options = Options({log});
+  options.year = 2028;
+  const ImportResult result = ImportBinkdLogs(options);
+  ASSERT_EQ(result.status, ImportStatus::kDone) << result.error;
+  const auto sessions = Records("sessions-numbered.txt", 13);
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_EQ(sessions[0][11], "28 Feb 2028 23:59:00");
+  EXPECT_EQ(sessions[0][12], "29 Feb 2028 00:00:30");
+  // Started in the order of their start lines: the refused call first.
+  EXPECT_EQ(sessions[1][2], "2:1/1");
+  EXPECT_EQ(sessions[1][0],
+            std::to_string(kSessionTcpIp | kSessionOutgoing | kSessionAborted));
+  EXPECT_EQ(sessions[1][11], "01 Mar 2028 00:00:00");
+  EXPECT_EQ(sessions[2][1], "2");  // open beside the other
+  EXPECT_EQ(sessions[2][8], "1000");
+  const auto links = Records("links.txt", 13);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0][1], "2:1/1");
+  EXPECT_EQ(links[0][2], "2:1/1 2:1/2");
+  EXPECT_EQ(links[0][12], "2");
+  EXPECT_EQ(result.counts.calls_not_connected, 0);
+}
+
 TEST_F(BinkdImportTest, LoglevelTwoAndOldStartLines) {
   const std::string log = Write(
       "binkd.log",
