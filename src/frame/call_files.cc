@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "frame/call_files.h"
 
 #include <exception>
@@ -38,14 +40,18 @@ std::int32_t CallFiles::OpenReport() {
 }
 
 std::int32_t CallFiles::OpenOrCreateReport() {
-  if (report_.OpenForAppend(report_path_)) {
-    (void)TakePendingError();
-    return kOpened;
-  }
-  if (report_.open_status() == platform::IoStatus::kNotFound &&
-      report_.CreateForWriting(report_path_)) {
-    (void)TakePendingError();
-    return kOpened;
+  // A report made by someone between the two opens is appended to.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (report_.OpenForAppend(report_path_)) {
+      (void)TakePendingError();
+      return kOpened;
+    }
+    if (report_.open_status() != platform::IoStatus::kNotFound) break;
+    if (report_.CreateForWriting(report_path_)) {
+      (void)TakePendingError();
+      return kOpened;
+    }
+    if (report_.open_status() != platform::IoStatus::kExists) break;
   }
   CloseAll();
   (void)TakePendingError();
@@ -62,7 +68,8 @@ std::int32_t CallFiles::OpenBoth(OpenOrder order) {
 std::int32_t CallFiles::Finish() {
   (void)work_.Close();
   (void)TakePendingError();  // the work file's close is no one's business
-  return report_.Close() ? kResultDone : kResultReportNotOpened;
+  if (report_.Close()) return kResultDone;
+  return report_.name_taken() ? kReportAppeared : kResultReportNotOpened;
 }
 
 }  // namespace kavmir

@@ -10,11 +10,12 @@
 //
 // All or nothing: a call either appends its whole output and returns 21,
 // or leaves the report exactly as it was and returns 48. A write that
-// fails, in the report's buffer or at its close, makes Finish put the
-// report back and return 48 (text-file layer); a call that ends by an
-// exception puts the report back too. A call that returns 96 keeps what it
-// wrote before its work file failed to open (the link and traffic tables
-// write their head first).
+// fails, in the report's buffer or at its end, makes Finish put the report
+// back and return 48 (text-file layer); a call that ends by an exception
+// puts the report back too; a call that dies leaves a journal, which the
+// next call that opens the report plays first. A call that returns 96
+// keeps what it wrote before its work file failed to open (the link and
+// traffic tables write their head first).
 
 #ifndef KAVMIR_FRAME_CALL_FILES_H_
 #define KAVMIR_FRAME_CALL_FILES_H_
@@ -35,6 +36,10 @@ inline constexpr std::int32_t kResultWorkFileNotOpened =
 // What the opens below return when the file (or both files) opened: not a
 // result code of a call, which goes on to write its table.
 inline constexpr std::int32_t kOpened = 0;
+// What Finish returns when the call made the report and someone made its
+// path meanwhile: nothing was written there; the call may open the report
+// again and append. Not a result code either.
+inline constexpr std::int32_t kReportAppeared = -1;
 
 enum class OpenOrder {
   kReportFirst,  // report (48), then work file (96)
@@ -61,7 +66,7 @@ class CallFiles {
   [[nodiscard]] std::int32_t OpenReport();
   // Opens the report for appending, or makes it when it does not exist:
   // kOpened or 48. Only a report that the system reports missing is made,
-  // with an open that fails when the file exists by then; a report that
+  // and it gets its path only when it is whole (see Finish); a report that
   // exists and cannot be opened (held by another writer, say) gives 48 and
   // is left as it is.
   [[nodiscard]] std::int32_t OpenOrCreateReport();
@@ -71,7 +76,9 @@ class CallFiles {
 
   // Closes the work file, then the report. kResultDone when the report
   // holds the whole output; kResultReportNotOpened when it could not be
-  // written whole, and it is then as it was before the call.
+  // written whole, and it is then as it was before the call;
+  // kReportAppeared when the call made the report and its path was taken
+  // meanwhile.
   [[nodiscard]] std::int32_t Finish();
 
  private:

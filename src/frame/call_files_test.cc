@@ -148,48 +148,77 @@ TEST_F(CallFilesTest, ReportHeldByAnotherWriterIsNeitherOpenedNorEmptied) {
   EXPECT_EQ(dir_.Read("report.txt").value(), kOldReport);
 }
 
-// A write that fails - in the buffer, at the 0x1A cut, at the move to the
-// end or at the report's close - ends the call with 48 and the report as
-// it was, its 0x1A tail included. A report the call made is removed.
-TEST_F(CallFilesTest, FailedWritesPutTheReportBack) {
+// A step that fails while the report is written or finished - the
+// journal's, a write, the move to where the output goes, the cut of the
+// old tail, the report's sync - ends the call with 48 and the report as it
+// was, its 0x1A tail included, and no journal left. A report the call made
+// never appears. Once the output is whole and on stable storage, a failed
+// close loses nothing: 21.
+TEST_F(CallFilesTest, FailedStepsPutTheReportBack) {
   using kavmir_test::Op;
   // More than two blocks of output, so that the second and third writes
-  // come after a first one that reached the file.
+  // come after a first one that reached the file; and an output shorter
+  // than the old bytes behind the 0x1A, whose rest is cut off at the end.
   const std::string long_text(2 * TextFile::kBlockSize + 100, 'z');
+  const std::string short_text = "s";
+  const std::string old_with_long_tail = "old\x1A tail behind the end mark";
   struct Case {
     Op failing;
     int n;
     const std::string* text;
+    bool made_here;
+    std::int32_t want;
   } cases[] = {
-      {Op::kWrite, 1, &long_text}, {Op::kWrite, 2, &long_text},
-      {Op::kWrite, 3, &long_text}, {Op::kTruncate, 1, &long_text},
-      {Op::kSeek, 2, &long_text},  // the first seek reads the tail
-      {Op::kClose, 1, &long_text},
+      // An existing report: its journal first (the first write, sync and
+      // publish are the journal's), then the output from the 0x1A on.
+      {Op::kCreateNew, 1, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kWrite, 1, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kSync, 1, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kPublish, 1, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kSyncFolder, 1, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kSeek, 2, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kWrite, 2, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kWrite, 3, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kWrite, 4, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kSync, 2, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kRemove, 1, &long_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kTruncate, 1, &short_text, false, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kClose, 2, &long_text, false, KAVMIR_RESULT_DONE},
+      // A report made here: written from its start, named when whole.
+      {Op::kWrite, 1, &long_text, true, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kWrite, 3, &long_text, true, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kSync, 1, &long_text, true, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kPublish, 1, &long_text, true, KAVMIR_RESULT_REPORT_NOT_OPENED},
+      {Op::kClose, 1, &long_text, true, KAVMIR_RESULT_DONE},
   };
-  for (bool made_here : {false, true}) {
-    for (const Case& c : cases) {
-      // A report made here is written from its start: no cut, no move.
-      if (made_here && (c.failing == Op::kTruncate || c.failing == Op::kSeek)) {
-        continue;
-      }
-      const std::string name = std::string(made_here ? "made " : "") +
-                               std::string(OpName(c.failing)) + " " +
-                               std::to_string(c.n);
-      dir_.Write("report.txt", kOldReport);
-      std::filesystem::remove(dir_.Path("new.txt"));
-      FakePlatform platform;
-      platform.FailNth(c.failing, c.n);
-      ReportRequest request =
-          Request("work.txt", made_here ? "new.txt" : "report.txt");
-      CallFiles files(request);
-      ASSERT_EQ(files.OpenOrCreateReport(), kOpened) << name;
-      files.report().WriteText(*c.text);
-      files.report().WriteText("after the failure");
-      EXPECT_EQ(files.Finish(), KAVMIR_RESULT_REPORT_NOT_OPENED) << name;
-      EXPECT_EQ(platform.open_files(), 0) << name;
-      EXPECT_TRUE(dir_.Read("report.txt").value() == kOldReport) << name;
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.made_here ? "made " : "") +
+                             std::string(OpName(c.failing)) + " " +
+                             std::to_string(c.n);
+    const std::string old =
+        c.text == &short_text ? old_with_long_tail : kOldReport;
+    dir_.Write("report.txt", old);
+    std::filesystem::remove(dir_.Path("new.txt"));
+    FakePlatform platform;
+    platform.FailNth(c.failing, c.n);
+    ReportRequest request =
+        Request("work.txt", c.made_here ? "new.txt" : "report.txt");
+    CallFiles files(request);
+    ASSERT_EQ(files.OpenOrCreateReport(), kOpened) << name;
+    files.report().WriteText(*c.text);
+    files.report().WriteText("after");
+    EXPECT_EQ(files.Finish(), c.want) << name;
+    EXPECT_EQ(platform.open_files(), 0) << name;
+    const std::string kept = old.substr(0, old.find('\x1A'));
+    if (c.want == KAVMIR_RESULT_DONE) {
+      EXPECT_EQ(dir_.Read(c.made_here ? "new.txt" : "report.txt").value(),
+                (c.made_here ? "" : kept) + *c.text + "after")
+          << name;
+    } else {
+      EXPECT_TRUE(dir_.Read("report.txt").value() == old) << name;
       EXPECT_FALSE(dir_.Exists("new.txt")) << name;
     }
+    EXPECT_FALSE(dir_.Exists("report.txt.kavmir-journal")) << name;
   }
 }
 

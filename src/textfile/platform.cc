@@ -15,11 +15,9 @@ Platform* SetPlatformForTesting(Platform* platform) {
   return replaced;
 }
 
-bool UsablePath(const ShortText& path, std::string* c_path) {
-  if (path.empty() || path.view().find('\0') != std::string_view::npos) {
-    return false;
-  }
-  c_path->assign(path.view());
+bool UsablePath(std::string_view path, std::string* c_path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  c_path->assign(path);
   return true;
 }
 

@@ -8,19 +8,25 @@
 // Sharing rules, the same on both backends:
 //   OpenForRead   - existing file, read only; other readers allowed, refused
 //                   while anyone has the file open for writing.
-//   OpenForAppend - existing file, read and write; other readers allowed,
-//                   a second writer refused. A missing file is not created.
-//   CreateNew     - a file that does not exist yet, made and written; fails
-//                   (kSharingRefused or kIoError, never kNotFound) when the
-//                   path exists, so two callers can never both make it.
-//                   Other readers allowed, a second writer refused.
+//   OpenForAppend - existing regular file (a link to one is followed), read
+//                   and write; other readers allowed, a second writer
+//                   refused. A missing file is not created; a folder, FIFO,
+//                   socket or device is refused before anything is written.
+//   CreateNew     - a new file for a path, made and written while nobody
+//                   else can open it by that path, and given the path by
+//                   Publish only when it is whole (POSIX: a file without a
+//                   name in the path's folder, or one of a name no one else
+//                   uses; Windows: the file itself, made only if the path is
+//                   free and shared with nobody for writing or deleting).
+//                   DiscardNew removes that very file, never what stands at
+//                   the path.
 // Paths are used unchanged as bytes. An empty path, or one holding a NUL
 // byte, names no file: opening it fails as NotFound.
 //
 // Every operation returns an IoResult; on failure its os_code holds the
 // operating system's own error code (errno, or GetLastError on Windows).
-// Thread behaviour: the default platform is stateless and safe to use from
-// several threads; SetPlatformForTesting is not.
+// Thread behaviour: the default platform is safe to use from several
+// threads; SetPlatformForTesting is not.
 
 #ifndef KAVMIR_TEXTFILE_PLATFORM_H_
 #define KAVMIR_TEXTFILE_PLATFORM_H_
@@ -28,8 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "base/short_text.h"
+#include <string_view>
 
 namespace kavmir::platform {
 
@@ -37,6 +42,7 @@ enum class IoStatus {
   kOk,
   kNotFound,        // no such file (or an empty or NUL-holding path)
   kSharingRefused,  // someone else holds the file in a conflicting mode
+  kExists,          // Publish: the path was taken meanwhile
   kIoError,         // any other failure
 };
 
@@ -61,9 +67,15 @@ class Platform {
   virtual ~Platform() = default;
 
   // On success *file is the open file; on failure it is kNoFile.
-  virtual IoResult OpenForRead(const ShortText& path, NativeFile* file) = 0;
-  virtual IoResult OpenForAppend(const ShortText& path, NativeFile* file) = 0;
-  virtual IoResult CreateNew(const ShortText& path, NativeFile* file) = 0;
+  virtual IoResult OpenForRead(std::string_view path, NativeFile* file) = 0;
+  virtual IoResult OpenForAppend(std::string_view path, NativeFile* file) = 0;
+  virtual IoResult CreateNew(std::string_view path, NativeFile* file) = 0;
+  // Gives a file of CreateNew its path; kExists when the path exists by
+  // now (the file is then still open, without the path). The file stays
+  // open either way.
+  virtual IoResult Publish(NativeFile file, std::string_view path) = 0;
+  // Closes a file of CreateNew that was not published, and removes it.
+  virtual IoResult DiscardNew(NativeFile file) = 0;
 
   // Reads up to `size` bytes at the current position; *got = 0 at the end.
   virtual IoResult Read(NativeFile file, void* buffer, std::size_t size,
@@ -76,9 +88,17 @@ class Platform {
   virtual IoResult Seek(NativeFile file, std::int64_t offset) = 0;
   // Cuts the file to `size` bytes.
   virtual IoResult Truncate(NativeFile file, std::int64_t size) = 0;
+  // Hands what was written to the file to stable storage: when this
+  // returns, a power cut no longer loses it; any error of writing it shows
+  // here.
+  virtual IoResult Sync(NativeFile file) = 0;
+  // Hands the names in the folder of `path` to stable storage (a file made
+  // or removed there); nothing to do where the system keeps names safe
+  // itself.
+  virtual IoResult SyncFolderOf(std::string_view path) = 0;
   virtual IoResult Close(NativeFile file) = 0;
   // Removes the file at `path`. REQUIRES: no open file of it.
-  virtual IoResult Remove(const ShortText& path) = 0;
+  virtual IoResult Remove(std::string_view path) = 0;
 
   // The current local date.
   virtual LocalDate Today() = 0;
@@ -99,7 +119,11 @@ Platform* SetPlatformForTesting(Platform* platform);
 // For the backends: the path as a C string in *c_path, or false when it
 // names no file (an empty path, or one holding a NUL byte), which the
 // backends report as NotFound.
-[[nodiscard]] bool UsablePath(const ShortText& path, std::string* c_path);
+[[nodiscard]] bool UsablePath(std::string_view path, std::string* c_path);
+
+// The folder part of a path ("." for a bare name); each backend knows its
+// separators.
+std::string FolderOf(std::string_view path);
 
 }  // namespace kavmir::platform
 

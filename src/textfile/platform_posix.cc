@@ -1,10 +1,17 @@
+// SPDX-License-Identifier: MIT
+//
 // POSIX backend of the platform seam.
 //
-// Divisions: error mapping, locking and opening, the Platform methods, the
-// factory. Sharing is enforced with open-file-description locks: a read lock
-// while a file is open for reading, a write lock while it is open for
-// appending or writing. Unlike classic record locks they also refuse a
-// second open of the same file within one process.
+// Divisions: error mapping, locking and opening, new files, the Platform
+// methods, the factory. Sharing is enforced with open-file-description
+// locks: a read lock while a file is open for reading, a write lock while
+// it is open for appending or writing. Unlike classic record locks they
+// also refuse a second open of the same file within one process.
+//
+// A new file is made without a name (O_TMPFILE) in the folder of its path
+// and linked to the path when whole (linkat fails when the path exists);
+// where the file system has no such files, it is made under a name of its
+// own beside the path and linked from there.
 
 #if !defined(_WIN32)
 
@@ -15,12 +22,18 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
+#include <random>
 #include <string>
 
 #include "textfile/platform.h"
 
 namespace kavmir::platform {
 namespace {
+
+// --- Error mapping
+// ------------------------------------------------------------
 
 IoResult PosixError(int error) {
   IoResult result;
@@ -29,11 +42,16 @@ IoResult PosixError(int error) {
     result.status = IoStatus::kNotFound;
   } else if (error == EAGAIN || error == EACCES) {
     result.status = IoStatus::kSharingRefused;
+  } else if (error == EEXIST) {
+    result.status = IoStatus::kExists;
   } else {
     result.status = IoStatus::kIoError;
   }
   return result;
 }
+
+// --- Locking and opening
+// ------------------------------------------------------
 
 // Takes a whole-file lock of `type` (F_RDLCK or F_WRLCK) without waiting.
 // A file system without such locks (EINVAL) is used unlocked.
@@ -49,47 +67,165 @@ int LockWholeFile(int fd, short type) {
   return error == EINVAL ? 0 : error;
 }
 
-IoResult OpenLocked(const ShortText& path, int flags, short lock_type,
-                    NativeFile* file) {
+int OpenRetrying(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Opens an existing file and locks it. A file to read must not be a folder;
+// a file to write must be a regular file: it is opened without waiting (a
+// FIFO nobody reads would block) and refused before anything is written.
+IoResult OpenExisting(std::string_view path, int flags, short lock_type,
+                      NativeFile* file) {
   *file = kNoFile;
   std::string c_path;
   if (!UsablePath(path, &c_path)) return PosixError(ENOENT);
-  int fd;
-  do {
-    fd = ::open(c_path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  const int fd = OpenRetrying(c_path.c_str(),
+                              flags | (writing ? O_NONBLOCK | O_NOCTTY : 0), 0);
   if (fd < 0) return PosixError(errno);
-  // A directory opens for reading only (for writing the open itself
-  // fails): it is no file to read.
   struct stat info;
-  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &info) == 0 &&
-      S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return PosixError(EISDIR);
+  int refused = 0;
+  if (fstat(fd, &info) != 0) {
+    refused = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    refused = EISDIR;  // no file to read, nor to write
+  } else if (writing && !S_ISREG(info.st_mode)) {
+    refused = EINVAL;  // a FIFO, socket or device
+  } else if (writing && fcntl(fd, F_SETFL, flags & ~O_ACCMODE) != 0) {
+    refused = errno;  // back to blocking writes
+  } else {
+    refused = LockWholeFile(fd, lock_type);
   }
-  if (int error = LockWholeFile(fd, lock_type); error != 0) {
-    // A file this open made is not left behind.
-    if ((flags & O_EXCL) != 0) ::unlink(c_path.c_str());
+  if (refused != 0) {
     ::close(fd);
-    return PosixError(error);
+    return PosixError(refused);
   }
   *file = fd;
   return {};
 }
 
+// --- New files ------------------------------------------------------------
+
+// New files made under a name of their own, by descriptor: that name, to
+// link from and to remove.
+class NamedNewFiles {
+ public:
+  void Add(int fd, std::string name) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    names_[fd] = std::move(name);
+  }
+  // The name of `fd` ("" for a file without a name), forgotten when
+  // `forget`.
+  std::string Take(int fd, bool forget) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    const auto found = names_.find(fd);
+    if (found == names_.end()) return {};
+    std::string name = found->second;
+    if (forget) names_.erase(found);
+    return name;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<int, std::string> names_;
+};
+
+NamedNewFiles& NamedFiles() {
+  static NamedNewFiles files;
+  return files;
+}
+
+// A file without a name in `folder`, or -1 (errno set) where the file
+// system has none or they cannot be linked later (no /proc).
+int UnnamedFile(const std::string& folder) {
+#ifdef O_TMPFILE
+  static const bool proc_fd = ::access("/proc/self/fd", X_OK) == 0;
+  if (proc_fd) return OpenRetrying(folder.c_str(), O_TMPFILE | O_RDWR, 0666);
+#endif
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 class PosixPlatform final : public Platform {
  public:
-  IoResult OpenForRead(const ShortText& path, NativeFile* file) override {
-    return OpenLocked(path, O_RDONLY, F_RDLCK, file);
+  IoResult OpenForRead(std::string_view path, NativeFile* file) override {
+    return OpenExisting(path, O_RDONLY, F_RDLCK, file);
   }
-  IoResult OpenForAppend(const ShortText& path, NativeFile* file) override {
-    return OpenLocked(path, O_RDWR, F_WRLCK, file);
+  IoResult OpenForAppend(std::string_view path, NativeFile* file) override {
+    return OpenExisting(path, O_RDWR, F_WRLCK, file);
   }
-  IoResult CreateNew(const ShortText& path, NativeFile* file) override {
-    // O_EXCL: an existing path fails with EEXIST, which maps to an I/O
-    // error, never to "not found".
-    return OpenLocked(path, O_RDWR | O_CREAT | O_EXCL, F_WRLCK, file);
+
+  IoResult CreateNew(std::string_view path, NativeFile* file) override {
+    *file = kNoFile;
+    std::string c_path;
+    if (!UsablePath(path, &c_path)) return PosixError(ENOENT);
+    // A path that exists is never made anew.
+    struct stat info;
+    if (::lstat(c_path.c_str(), &info) == 0) return PosixError(EEXIST);
+    int fd = UnnamedFile(FolderOf(c_path));
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return PosixError(errno);  // the folder is missing or closed to us
+    }
+    std::string name;
+    if (fd < 0) {
+      std::random_device random;
+      for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        name = c_path + ".kavmir-new-" + std::to_string(random());
+        fd = OpenRetrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno != EEXIST) return PosixError(errno);
+      }
+      if (fd < 0) return PosixError(EEXIST);
+      NamedFiles().Add(fd, name);
+    }
+    if (const int error = LockWholeFile(fd, F_WRLCK); error != 0) {
+      if (!name.empty()) ::unlink(NamedFiles().Take(fd, true).c_str());
+      ::close(fd);
+      return PosixError(error);
+    }
+    *file = fd;
+    return {};
   }
+
+  IoResult Publish(NativeFile file, std::string_view path) override {
+    std::string c_path;
+    if (!UsablePath(path, &c_path)) return PosixError(ENOENT);
+    const int fd = static_cast<int>(file);
+    const std::string name = NamedFiles().Take(fd, false);
+    // link and linkat never replace a name: a path someone made meanwhile
+    // fails with EEXIST.
+    const int linked = name.empty()
+                           ? ::linkat(AT_FDCWD, FdPath(fd).c_str(), AT_FDCWD,
+                                      c_path.c_str(), AT_SYMLINK_FOLLOW)
+                           : ::link(name.c_str(), c_path.c_str());
+    if (linked != 0) return PosixError(errno);
+    if (!name.empty()) {
+      ::unlink(name.c_str());  // its own name, which nobody else uses
+      NamedFiles().Take(fd, true);
+    }
+    return {};
+  }
+
+  IoResult DiscardNew(NativeFile file) override {
+    const int fd = static_cast<int>(file);
+    const std::string name = NamedFiles().Take(fd, true);
+    IoResult result;
+    if (!name.empty() && ::unlink(name.c_str()) != 0)
+      result = PosixError(errno);
+    // A file without a name goes with its last descriptor.
+    if (::close(fd) != 0 && errno != EINTR && result.ok()) {
+      result = PosixError(errno);
+    }
+    return result;
+  }
+
+  // --- Reading and writing
+  // ----------------------------------------------------
 
   IoResult Read(NativeFile file, void* buffer, std::size_t size,
                 std::size_t* got) override {
@@ -139,6 +275,31 @@ class PosixPlatform final : public Platform {
     return {};
   }
 
+  IoResult Sync(NativeFile file) override {
+    int synced;
+    do {
+      synced = ::fdatasync(static_cast<int>(file));
+    } while (synced != 0 && errno == EINTR);
+    return synced == 0 ? IoResult{} : PosixError(errno);
+  }
+
+  IoResult SyncFolderOf(std::string_view path) override {
+    std::string c_path;
+    if (!UsablePath(path, &c_path)) return PosixError(ENOENT);
+    const int fd =
+        OpenRetrying(FolderOf(c_path).c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return PosixError(errno);
+    int synced;
+    do {
+      synced = ::fsync(fd);
+    } while (synced != 0 && errno == EINTR);
+    const int error = synced == 0 ? 0 : errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder (EINVAL): their names are
+    // as safe as they get.
+    return error == 0 || error == EINVAL ? IoResult{} : PosixError(error);
+  }
+
   IoResult Close(NativeFile file) override {
     // The lock goes with the last descriptor of the open file description.
     if (::close(static_cast<int>(file)) != 0 && errno != EINTR) {
@@ -147,7 +308,7 @@ class PosixPlatform final : public Platform {
     return {};
   }
 
-  IoResult Remove(const ShortText& path) override {
+  IoResult Remove(std::string_view path) override {
     std::string c_path;
     if (!UsablePath(path, &c_path)) return PosixError(ENOENT);
     if (::unlink(c_path.c_str()) != 0) return PosixError(errno);
@@ -168,6 +329,13 @@ class PosixPlatform final : public Platform {
 };
 
 }  // namespace
+
+std::string FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
 
 Platform* Platform::Default() {
   static PosixPlatform platform;

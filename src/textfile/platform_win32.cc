@@ -1,9 +1,15 @@
+// SPDX-License-Identifier: MIT
+//
 // Win32 backend of the platform seam.
 //
 // Divisions: error mapping, opening, the Platform methods, the factory. Each
 // open names its access and share mode before CreateFileA: readers share
 // reading only, so a file someone writes cannot be opened for reading;
-// appenders and creators share reading only, so a second writer is refused.
+// appenders and creators share reading only, so a second writer is refused,
+// and nobody can delete or rename a file while it is open here. A file to
+// write must be a file on a disk (not a pipe, console or device). A new
+// file is made at its path (CREATE_NEW) and removed by its handle when it
+// is not wanted, so never another file that took the path.
 // Paths go to CreateFileA unchanged as bytes.
 
 #if defined(_WIN32)
@@ -23,6 +29,8 @@ IoResult WindowsError(DWORD error) {
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
       error == ERROR_INVALID_NAME) {
     result.status = IoStatus::kNotFound;
+  } else if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+    result.status = IoStatus::kExists;
   } else if (error == ERROR_SHARING_VIOLATION ||
              error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED) {
     result.status = IoStatus::kSharingRefused;
@@ -34,7 +42,7 @@ IoResult WindowsError(DWORD error) {
 
 HANDLE AsHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 
-IoResult OpenWith(const ShortText& path, DWORD desired_access, DWORD share_mode,
+IoResult OpenWith(std::string_view path, DWORD desired_access, DWORD share_mode,
                   DWORD disposition, NativeFile* file) {
   *file = kNoFile;
   std::string c_path;
@@ -43,28 +51,54 @@ IoResult OpenWith(const ShortText& path, DWORD desired_access, DWORD share_mode,
       ::CreateFileA(c_path.c_str(), desired_access, share_mode, nullptr,
                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return WindowsError(::GetLastError());
+  // A file to write is a file on a disk: a pipe, the console or a device
+  // (NUL, COM1) is refused before anything is written.
+  if ((desired_access & GENERIC_WRITE) != 0 &&
+      ::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    return WindowsError(ERROR_INVALID_FUNCTION);
+  }
   *file = reinterpret_cast<NativeFile>(handle);
   return {};
 }
 
 class WindowsPlatform final : public Platform {
  public:
-  IoResult OpenForRead(const ShortText& path, NativeFile* file) override {
+  IoResult OpenForRead(std::string_view path, NativeFile* file) override {
     DWORD desired_access = GENERIC_READ;
     DWORD share_mode = FILE_SHARE_READ;
     return OpenWith(path, desired_access, share_mode, OPEN_EXISTING, file);
   }
-  IoResult OpenForAppend(const ShortText& path, NativeFile* file) override {
+  IoResult OpenForAppend(std::string_view path, NativeFile* file) override {
     DWORD desired_access = GENERIC_READ | GENERIC_WRITE;
     DWORD share_mode = FILE_SHARE_READ;
     return OpenWith(path, desired_access, share_mode, OPEN_EXISTING, file);
   }
-  IoResult CreateNew(const ShortText& path, NativeFile* file) override {
+  IoResult CreateNew(std::string_view path, NativeFile* file) override {
     // CREATE_NEW: an existing path fails (ERROR_FILE_EXISTS), never as
-    // "not found". Read access too, so that a failed write can be undone.
-    DWORD desired_access = GENERIC_READ | GENERIC_WRITE;
+    // "not found". Read access too, so that a failed write can be undone;
+    // DELETE, to remove this very file by its handle.
+    DWORD desired_access = GENERIC_READ | GENERIC_WRITE | DELETE;
     DWORD share_mode = FILE_SHARE_READ;
     return OpenWith(path, desired_access, share_mode, CREATE_NEW, file);
+  }
+
+  IoResult Publish(NativeFile, std::string_view) override {
+    return {};  // made at its path, which nobody could take meanwhile
+  }
+
+  IoResult DiscardNew(NativeFile file) override {
+    FILE_DISPOSITION_INFO disposition;
+    disposition.DeleteFile = TRUE;
+    IoResult result;
+    if (!::SetFileInformationByHandle(AsHandle(file), FileDispositionInfo,
+                                      &disposition, sizeof disposition)) {
+      result = WindowsError(::GetLastError());
+    }
+    if (!::CloseHandle(AsHandle(file)) && result.ok()) {
+      result = WindowsError(::GetLastError());
+    }
+    return result;
   }
 
   IoResult Read(NativeFile file, void* buffer, std::size_t size,
@@ -119,12 +153,23 @@ class WindowsPlatform final : public Platform {
     return {};
   }
 
+  IoResult Sync(NativeFile file) override {
+    if (!::FlushFileBuffers(AsHandle(file))) {
+      return WindowsError(::GetLastError());
+    }
+    return {};
+  }
+
+  IoResult SyncFolderOf(std::string_view) override {
+    return {};  // NTFS keeps its names in its own log
+  }
+
   IoResult Close(NativeFile file) override {
     if (!::CloseHandle(AsHandle(file))) return WindowsError(::GetLastError());
     return {};
   }
 
-  IoResult Remove(const ShortText& path) override {
+  IoResult Remove(std::string_view path) override {
     std::string c_path;
     if (!UsablePath(path, &c_path)) return WindowsError(ERROR_FILE_NOT_FOUND);
     if (!::DeleteFileA(c_path.c_str())) return WindowsError(::GetLastError());
@@ -143,6 +188,15 @@ class WindowsPlatform final : public Platform {
 };
 
 }  // namespace
+
+std::string FolderOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0 || (slash == 2 && path[1] == ':')) {
+    return std::string(path.substr(0, slash + 1));  // "\\" or "C:\\"
+  }
+  return std::string(path.substr(0, slash));
+}
 
 Platform* Platform::Default() {
   static WindowsPlatform platform;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "textfile/report_journal.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -33,13 +35,13 @@ std::int32_t TakePendingError() {
 
 bool TextFile::Open(Mode mode, const ShortText& path,
                     platform::IoResult (platform::Platform::*open)(
-                        const ShortText&, platform::NativeFile*)) {
+                        std::string_view, platform::NativeFile*)) {
   (void)Close();
   pending_error = 0;
   if (buffer_ == nullptr) Resize(kFirstBlockSize);
   platform_ = platform::CurrentPlatform();
   platform::NativeFile file = platform::kNoFile;
-  platform::IoResult result = (platform_->*open)(path, &file);
+  platform::IoResult result = (platform_->*open)(path.view(), &file);
   open_status_ = result.status;
   if (!result.ok()) {
     Record(result);
@@ -55,10 +57,13 @@ bool TextFile::Open(Mode mode, const ShortText& path,
   cut_at_ = -1;
   tail_start_ = 0;
   tail_size_ = 0;
+  written_ = 0;
   created_ = false;
   position_ready_ = false;
   touched_ = false;
+  journaled_ = false;
   output_failed_ = false;
+  name_taken_ = false;
   return true;
 }
 
@@ -70,7 +75,7 @@ bool TextFile::OpenForAppend(const ShortText& path) {
   if (!Open(Mode::kWriting, path, &platform::Platform::OpenForAppend)) {
     return false;
   }
-  if (!ReadTail()) {
+  if (!PlayJournal() || !ReadTail()) {
     // Nothing was written: closing leaves the file as it was.
     (void)Close();
     open_status_ = platform::IoStatus::kIoError;
@@ -84,7 +89,32 @@ bool TextFile::CreateForWriting(const ShortText& path) {
     return false;
   }
   created_ = true;
-  position_ready_ = true;  // a new file is written from its start
+  return true;
+}
+
+// A journal beside the report means a call died while it wrote: the
+// report goes back to the journal's state before anything else. A journal
+// cut short in its writing was left before the report was touched.
+bool TextFile::PlayJournal() {
+  bool found = false;
+  bool whole = false;
+  ReportJournal journal;
+  platform::IoResult result =
+      ReadJournal(*platform_, path_.view(), &found, &whole, &journal);
+  if (result.ok() && found && whole) {
+    std::int64_t size = 0;
+    result = platform_->FileSize(file_, &size);
+    // A report shorter than where the output began is not the one the
+    // journal was written for: nothing of it to put back.
+    if (result.ok() && size >= journal.first) {
+      result = RestoreFromJournal(*platform_, file_, journal);
+    }
+  }
+  if (result.ok() && found) result = RemoveJournal(*platform_, path_.view());
+  if (!result.ok()) {
+    Record(result);
+    return false;
+  }
   return true;
 }
 
@@ -126,30 +156,44 @@ bool TextFile::ReadTail() {
 
 bool TextFile::Close() {
   if (file_ == platform::kNoFile) return true;
-  const bool writing = mode_ == Mode::kWriting;
-  if (writing) {
-    Flush();
-    if (output_failed_) Undo();
+  if (mode_ == Mode::kReading) {
+    Record(platform_->Close(file_));
+    file_ = platform::kNoFile;
+    mode_ = Mode::kClosed;
+    return true;
   }
-  const platform::IoResult closed = platform_->Close(file_);
-  Record(closed);
+  Flush();
+  if (created_) return CloseNewFile();
+  if (!output_failed_ && touched_ && !FinishOutput()) output_failed_ = true;
+  // A file put back as it was (or never touched) loses its journal; one
+  // that could not be put back keeps it, for the next opening to play.
+  if (output_failed_ && (!touched_ || Undo()) && journaled_) {
+    Record(RemoveJournal(*platform_, path_.view()));
+  }
+  // Everything that could fail was done before: the file is on stable
+  // storage, whatever this close says.
+  Record(platform_->Close(file_));
   file_ = platform::kNoFile;
   mode_ = Mode::kClosed;
-  if (!writing) return true;
+  return !output_failed_;
+}
 
-  if (!closed.ok() && touched_ && !output_failed_) {
-    // Whether the output reached the file is not known: put the file back
-    // from a fresh opening. (A file this opening made is removed below.)
-    output_failed_ = true;
-    platform::NativeFile again = platform::kNoFile;
-    if (!created_ && platform_->OpenForAppend(path_, &again).ok()) {
-      file_ = again;
-      Undo();
-      Record(platform_->Close(file_));
-      file_ = platform::kNoFile;
-    }
+bool TextFile::CloseNewFile() {
+  platform::IoResult result;
+  if (!output_failed_) {
+    result = platform_->Sync(file_);
+    if (result.ok()) result = platform_->Publish(file_, path_.view());
+    if (result.status == platform::IoStatus::kExists) name_taken_ = true;
+    if (!result.ok()) FailOutput(result);
   }
-  if (output_failed_ && created_) Record(platform_->Remove(path_));
+  if (output_failed_) {
+    Record(platform_->DiscardNew(file_));
+  } else {
+    Record(platform_->Close(file_));
+    Record(platform_->SyncFolderOf(path_.view()));
+  }
+  file_ = platform::kNoFile;
+  mode_ = Mode::kClosed;
   return !output_failed_;
 }
 
@@ -346,27 +390,57 @@ void TextFile::WriteTextAcrossBlocks(std::string_view text) {
 void TextFile::Flush() {
   if (output_failed_) write_size_ = 0;
   if (write_size_ == 0) return;
-  if (!position_ready_) {
-    // First bytes of this opening: apply a pending 0x1A cut and go there.
-    // Without a cut they go to the old end, where reading the tail left
-    // the position: nobody else writes the file while it is open here.
-    touched_ = true;
-    platform::IoResult result;
-    if (cut_at_ >= 0) {
-      result = platform_->Truncate(file_, cut_at_);
-      if (result.ok()) result = platform_->Seek(file_, cut_at_);
-    }
-    if (!result.ok()) {
-      FailOutput(result);
-      return;
-    }
-    position_ready_ = true;
-  }
+  if (!position_ready_ && !StartOutput()) return;
   touched_ = true;
   const platform::IoResult result =
       platform_->Write(file_, buffer_.get(), write_size_);
+  written_ += static_cast<std::int64_t>(write_size_);
   write_size_ = 0;
   if (!result.ok()) FailOutput(result);
+}
+
+// The first bytes of this opening: an existing file gets its journal first
+// (what the output overwrites: from the 0x1A cut, or the old end, to the
+// old end), then the output goes there, over the old bytes. A new file is
+// written from its start.
+bool TextFile::StartOutput() {
+  platform::IoResult result;
+  if (!created_) {
+    ReportJournal journal;
+    journal.old_size = old_size_;
+    journal.first = OutputStart();
+    journal.tail.assign(tail_ + (journal.first - tail_start_),
+                        static_cast<std::size_t>(old_size_ - journal.first));
+    result = WriteJournal(*platform_, path_.view(), journal);
+    if (result.ok()) {
+      journaled_ = true;
+      result = platform_->Seek(file_, journal.first);
+    }
+  }
+  if (!result.ok()) {
+    FailOutput(result);
+    return false;
+  }
+  position_ready_ = true;
+  return true;
+}
+
+// The output is whole: the old bytes behind it (a 0x1A tail longer than
+// the output) are cut off, the file goes to stable storage, and the
+// journal goes - the moment the output counts.
+bool TextFile::FinishOutput() {
+  platform::IoResult result;
+  const std::int64_t end = OutputStart() + written_;
+  if (end < old_size_) result = platform_->Truncate(file_, end);
+  if (result.ok()) result = platform_->Sync(file_);
+  if (result.ok() && journaled_) {
+    result = RemoveJournal(*platform_, path_.view());
+  }
+  if (!result.ok()) {
+    Record(result);
+    return false;
+  }
+  return true;
 }
 
 void TextFile::FailOutput(const platform::IoResult& result) {
@@ -375,20 +449,19 @@ void TextFile::FailOutput(const platform::IoResult& result) {
   write_size_ = 0;
 }
 
-// The file gets back its old length and the old bytes from the first one
-// this opening may have changed (the 0x1A cut, or the old end) on; all of
-// them lie in tail_. A file this opening made is left for Close to remove.
-// Failures are recorded; nothing more can be done about them.
-void TextFile::Undo() {
-  if (!touched_ || created_) return;
-  const std::int64_t first = cut_at_ >= 0 ? cut_at_ : old_size_;
-  platform::IoResult result = platform_->Seek(file_, first);
-  if (result.ok() && first < old_size_) {
-    result = platform_->Write(file_, tail_ + (first - tail_start_),
-                              static_cast<std::size_t>(old_size_ - first));
-  }
-  if (result.ok()) result = platform_->Truncate(file_, old_size_);
+// The file gets back its old bytes from where the output began, over the
+// same places, and then its old length; on stable storage. Failures are
+// recorded, and the journal stays for the next opening.
+bool TextFile::Undo() {
+  ReportJournal journal;
+  journal.old_size = old_size_;
+  journal.first = OutputStart();
+  journal.tail.assign(tail_ + (journal.first - tail_start_),
+                      static_cast<std::size_t>(old_size_ - journal.first));
+  const platform::IoResult result =
+      RestoreFromJournal(*platform_, file_, journal);
   Record(result);
+  return result.ok();
 }
 
 // --- Work-file values

@@ -109,14 +109,19 @@ class TextFile {
   //
   // OpenForReading: an existing file, read from its start.
   [[nodiscard]] bool OpenForReading(const ShortText& path);
-  // OpenForAppend: an existing file; writing starts at its end. When the
-  // last 128 bytes hold a 0x1A, the file is cut just before the first 0x1A
-  // among them - but only once something is written, so a call that fails
-  // before writing leaves the file exactly as it was. When those bytes
-  // cannot be read, the open fails.
+  // OpenForAppend: an existing regular file (a folder, FIFO, socket or
+  // device fails); writing starts at its end. When the last 128 bytes hold
+  // a 0x1A, the output is written from the first 0x1A among them on, over
+  // the old bytes, and what is left of them is cut off when the output is
+  // whole. A journal the report was left with (report_journal.h) is played
+  // first: the report is put back as it was before the call that died.
+  // When the last bytes cannot be read, or a journal cannot be played, the
+  // open fails.
   [[nodiscard]] bool OpenForAppend(const ShortText& path);
-  // CreateForWriting: a file that does not exist yet is made. A path that
-  // exists fails (it is never emptied), so two callers cannot both make it.
+  // CreateForWriting: a new file for a path that does not exist yet. It
+  // gets the path only when Close finds it whole; until then nobody sees
+  // it. A path that exists fails (it is never emptied); when someone makes
+  // the path before Close, Close fails and name_taken() says so.
   [[nodiscard]] bool CreateForWriting(const ShortText& path);
 
   bool is_open() const { return file_ != platform::kNoFile; }
@@ -163,10 +168,13 @@ class TextFile {
   // Writing. REQUIRES: open for appending or writing. Output is buffered and
   // reaches the file at the latest when the file is closed.
   //
-  // All or nothing: once a write, the 0x1A cut or the move to the end
+  // All or nothing: before the first byte reaches an existing file, the
+  // bytes it will overwrite go into the report's journal. Once a write
   // fails, nothing more is written, and Close undoes what this opening
-  // wrote: the file gets back its old length and its old last bytes (the
-  // 0x1A tail included), or, when this opening made it, it is removed.
+  // wrote, on the same open file while it is still locked: the old bytes
+  // go back over the same places (no new room is needed) and the file gets
+  // back its old length; a file this opening made is removed, that file
+  // and no other.
   void WriteText(std::string_view text) {
     // Most texts fit the block as it is: one copy.
     if (mode_ == Mode::kWriting && !output_failed_ &&
@@ -180,12 +188,16 @@ class TextFile {
   void WriteLineEnd() { WriteText("\r\n"); }
 
   // Flushes and closes. True when all output of this opening is in the
-  // file (always, for a file open for reading); false when it could not be
-  // written whole, and the file is then as it was before the opening. A
-  // failed close of a file that was written counts as a failed write: the
-  // file is opened again and put back. Failures are recorded as the pending
-  // error. A closed file may be opened again.
+  // file, handed to stable storage (always, for a file open for reading);
+  // false when it could not be written whole, and the file is then as it
+  // was before the opening, or, when even putting it back failed, left
+  // with its journal, which the next opening plays. Failures are recorded
+  // as the pending error. A closed file may be opened again.
   [[nodiscard]] bool Close();
+
+  // After a failed Close of a file of CreateForWriting: someone made its
+  // path meanwhile.
+  bool name_taken() const { return name_taken_; }
 
   // Drops the output not yet written and closes as after a failed write:
   // a file open for writing is put back as it was before the opening.
@@ -207,7 +219,7 @@ class TextFile {
 
   bool Open(Mode mode, const ShortText& path,
             platform::IoResult (platform::Platform::*open)(
-                const ShortText&, platform::NativeFile*));
+                std::string_view, platform::NativeFile*));
   // Next byte of the data, or -1 at its end; the byte stays unread.
   int Peek();
 
@@ -244,11 +256,26 @@ class TextFile {
   void WriteTextAcrossBlocks(std::string_view text);
   // Records `result`'s code and stops all further output.
   void FailOutput(const platform::IoResult& result);
-  // Puts the open file back as it was at the opening (see WriteText).
-  void Undo();
+  // Before the first byte: the journal, then the move to where the output
+  // goes.
+  [[nodiscard]] bool StartOutput();
+  // After the last byte of a whole output: what is left of the old tail
+  // cut off, everything on stable storage, the journal removed.
+  [[nodiscard]] bool FinishOutput();
+  // Puts the open file back as it was at the opening (see WriteText); true
+  // when it is.
+  bool Undo();
+  // Closes a file of CreateForWriting: named when whole, else removed.
+  bool CloseNewFile();
+  // Plays a journal the report was left with; false when it cannot.
+  [[nodiscard]] bool PlayJournal();
   // Looks at the last kCutWindow bytes: the 0x1A cut and the bytes Undo
   // puts back.
   [[nodiscard]] bool ReadTail();
+  // Where the output starts: the 0x1A cut, or the old end.
+  std::int64_t OutputStart() const {
+    return cut_at_ >= 0 ? cut_at_ : old_size_;
+  }
 
   platform::Platform* platform_ = nullptr;
   platform::NativeFile file_ = platform::kNoFile;
@@ -261,7 +288,7 @@ class TextFile {
   bool end_of_data_ = false;   // end of file, a 0x1A, or a failed read
 
   platform::IoStatus open_status_ = platform::IoStatus::kOk;
-  ShortText path_;  // of the open file: a failed close reopens it
+  ShortText path_;  // of the open file, and of its journal
 
   // Writing state.
   std::size_t write_size_ = 0;   // bytes waiting in buffer_
@@ -269,10 +296,13 @@ class TextFile {
   std::int64_t cut_at_ = -1;     // where a 0x1A cut goes, -1 for none
   std::int64_t tail_start_ = 0;  // where tail_ stood in the file
   std::size_t tail_size_ = 0;    // bytes held in tail_
+  std::int64_t written_ = 0;     // bytes written from OutputStart() on
   bool created_ = false;         // this opening made the file
-  bool position_ready_ = false;  // the file position is at the end
+  bool position_ready_ = false;  // the file position is where output goes
   bool touched_ = false;         // the file may differ from the opening's
+  bool journaled_ = false;       // the journal was written
   bool output_failed_ = false;   // nothing more is written; undo at close
+  bool name_taken_ = false;      // a new file's path was made meanwhile
 
   char tail_[kCutWindow];  // the last bytes at the opening
   // One block of reading or writing, capacity_ bytes, made at the first

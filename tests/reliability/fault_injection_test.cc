@@ -2,14 +2,20 @@
 // occurrences, and the call keeps its promise:
 //   - the result is 21, 48 or 96, and no file stays open;
 //   - 48 leaves the report byte for byte as it was (its 0x1A tail included;
-//     a report the busy chart would have made does not exist);
+//     a report the busy chart would have made does not exist), and no
+//     journal behind;
 //   - 96 leaves it as it was, but for what the link and traffic tables
 //     write before they open their work file (a head, or the table before
 //     the bar chart): a part of their whole output, up to a line end;
-//   - a failed close of the written report gives 48, as any failed write;
 //   - 21 means the whole output is there: the same report as without the
 //     failure, unless the failing operation was a read of the work file,
 //     which ends its data early; the table is then whole but shorter.
+// Then every pair: a failure, and a second one in what follows it (the
+// put-back): the report is as it was, or a journal is left, and the next
+// call that opens the report puts it back exactly. And another writer that
+// tries the report between any two steps of a call loses nothing: it is
+// refused while the call holds the report, and appends whole before or
+// after it.
 //
 // The exported functions are linked in, so the fake platform sees every
 // operation. Opens also fail as a second writer's lock would refuse them.
@@ -166,29 +172,72 @@ std::vector<Call> Calls() {
   };
 }
 
-// What one run of a call with at most one failure injected left.
+// A failure to inject: the n-th call of an operation.
+struct Failure {
+  Op op;
+  int n;
+  IoStatus status = IoStatus::kIoError;
+};
+
+// What one run of a call with its failures injected left.
 struct RunResult {
   int32_t result = 0;
   std::optional<std::string> report;  // nullopt: no report file
+  bool journal = false;               // a journal was left
   int open_files = 0;
-  bool lost_a_close = false;  // a written file's close failed
   std::array<int, kOpCount> counts{};
+  // Calls of each operation up to the first failure, that one included.
+  std::array<int, kOpCount> counts_at_failure{};
+  std::vector<std::string> other_files;  // left beside report and work
+  std::optional<std::string> repaired;   // the report after a repair call
+  bool journal_after_repair = false;
 };
+
+// A call that opens the report and stops: any journal is played first.
+// (MakeDetailTable opens the report before its work file, and an empty
+// work path opens nothing.)
+int32_t Repair(const ReportRequest& request) {
+  ReportRequest repair = request;
+  repair.WorkFilePath[0] = 0;
+  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches{};
+  return MakeDetailTable(&repair, switches.data());
+}
 
 RunResult RunOnce(const Call& call,
                   const std::optional<std::string>& old_report,
-                  std::optional<Op> failing = std::nullopt, int n = 0,
-                  IoStatus status = IoStatus::kIoError) {
+                  const std::vector<Failure>& failures = {},
+                  bool repair = false) {
   CallFolder folder(call.work, old_report);
-  FakePlatform platform;
-  if (failing) platform.FailNth(*failing, n, status);
   RunResult run;
-  run.result = call.run(folder.request());
+  {
+    FakePlatform platform;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+      const Failure& f = failures[i];
+      if (i == 0) {
+        platform.FailNth(f.op, f.n, f.status);
+      } else {
+        platform.AlsoFailNth(f.op, f.n, f.status);
+      }
+    }
+    run.result = call.run(folder.request());
+    run.open_files = platform.open_files();
+    for (std::size_t op = 0; op < kOpCount; ++op) {
+      run.counts[op] = platform.count(static_cast<Op>(op));
+    }
+    run.counts_at_failure = platform.counts_at_first_failure();
+  }
   run.report = folder.dir().Read("report.txt");
-  run.open_files = platform.open_files();
-  run.lost_a_close = platform.failed_closes_after_writes() > 0;
-  for (std::size_t op = 0; op < kOpCount; ++op) {
-    run.counts[op] = platform.count(static_cast<Op>(op));
+  run.journal = folder.dir().Exists("report.txt.kavmir-journal");
+  for (const std::string& name : folder.dir().Names()) {
+    if (name != "report.txt" && name != "work.txt" &&
+        name != "report.txt.kavmir-journal") {
+      run.other_files.push_back(name);
+    }
+  }
+  if (repair && run.report) {
+    EXPECT_EQ(Repair(folder.request()), KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
+    run.repaired = folder.dir().Read("report.txt");
+    run.journal_after_repair = folder.dir().Exists("report.txt.kavmir-journal");
   }
   return run;
 }
@@ -209,16 +258,25 @@ bool EndsALine(const std::string& text) {
   return text.empty() || (text.size() >= 2 && text.ends_with("\r\n"));
 }
 
+bool IsOpen(Op op) {
+  return op == Op::kOpenForRead || op == Op::kOpenForAppend ||
+         op == Op::kCreateNew;
+}
+
+// The old reports of a call: the busy chart also makes a missing report;
+// every other call needs one.
+std::vector<std::optional<std::string>> OldReports(const Call& call) {
+  std::vector<std::optional<std::string>> old_reports = {kOldText};
+  if (std::string(call.name) == "MakeBusyHistogram") {
+    old_reports.push_back(std::nullopt);
+  }
+  return old_reports;
+}
+
 TEST(FaultInjectionTest, EveryFailingOperationKeepsThePromise) {
   int injected = 0;
   for (const Call& call : Calls()) {
-    // The busy chart also makes a missing report; every other call needs
-    // one.
-    std::vector<std::optional<std::string>> old_reports = {kOldText};
-    if (std::string(call.name) == "MakeBusyHistogram") {
-      old_reports.push_back(std::nullopt);
-    }
-    for (const std::optional<std::string>& old_report : old_reports) {
+    for (const std::optional<std::string>& old_report : OldReports(call)) {
       const RunResult good = RunOnce(call, old_report);
       ASSERT_EQ(good.result, KAVMIR_RESULT_DONE) << call.name;
       ASSERT_TRUE(good.report.has_value()) << call.name;
@@ -228,23 +286,20 @@ TEST(FaultInjectionTest, EveryFailingOperationKeepsThePromise) {
 
       for (std::size_t index = 0; index < kOpCount; ++index) {
         const Op op = static_cast<Op>(index);
-        const bool open = op == Op::kOpenForRead || op == Op::kOpenForAppend ||
-                          op == Op::kCreateNew;
         for (IoStatus status :
              {IoStatus::kIoError, IoStatus::kSharingRefused}) {
-          if (status == IoStatus::kSharingRefused && !open) continue;
+          if (status == IoStatus::kSharingRefused && !IsOpen(op)) continue;
           for (int n = 1; n <= good.counts[index]; ++n) {
             ++injected;
-            const RunResult run = RunOnce(call, old_report, op, n, status);
+            const RunResult run = RunOnce(call, old_report, {{op, n, status}});
             const std::string what =
                 std::string(call.name) + (old_report ? "" : " (new report)") +
                 ": " + std::string(OpName(op)) + " #" + std::to_string(n) +
                 (status == IoStatus::kSharingRefused ? " refused" : " fails");
             EXPECT_EQ(run.open_files, 0) << what;
-            // Output whose close failed may be lost: the call says so.
-            if (run.lost_a_close) {
-              EXPECT_EQ(run.result, KAVMIR_RESULT_REPORT_NOT_OPENED) << what;
-            }
+            EXPECT_FALSE(run.journal) << what;
+            EXPECT_TRUE(run.other_files.empty())
+                << what << ": " << run.other_files.front();
             switch (run.result) {
               case KAVMIR_RESULT_REPORT_NOT_OPENED:
                 EXPECT_EQ(run.report, old_report) << what;
@@ -284,6 +339,129 @@ TEST(FaultInjectionTest, EveryFailingOperationKeepsThePromise) {
     }
   }
   std::cout << "faults injected: " << injected << "\n";
+}
+
+// A failure while the report is written, then a second one in what the
+// call does after it (the put-back of the report, the removal of its
+// journal): whatever the report holds then, a journal is left when it is
+// not as it was, and the next call that opens the report puts it back
+// exactly and takes the journal away.
+TEST(FaultInjectionTest, AFailedPutBackLeavesTheJournalThatRepairsIt) {
+  int pairs = 0;
+  for (const Call& call : Calls()) {
+    const std::optional<std::string> old_report = kOldText;
+    const RunResult good = RunOnce(call, old_report);
+    ASSERT_EQ(good.result, KAVMIR_RESULT_DONE) << call.name;
+    // First failures among the steps that touch the report or its journal.
+    for (Op first : {Op::kWrite, Op::kSeek, Op::kSync, Op::kTruncate,
+                     Op::kRemove, Op::kPublish, Op::kSyncFolder}) {
+      for (int n = 1; n <= good.counts[static_cast<std::size_t>(first)]; ++n) {
+        const RunResult once = RunOnce(call, old_report, {{first, n}});
+        if (once.result != KAVMIR_RESULT_REPORT_NOT_OPENED) continue;
+        for (std::size_t index = 0; index < kOpCount; ++index) {
+          const Op second = static_cast<Op>(index);
+          for (int m = once.counts_at_failure[index] + 1;
+               m <= once.counts[index]; ++m) {
+            if (second == first && m == n) continue;
+            ++pairs;
+            const RunResult run =
+                RunOnce(call, old_report, {{first, n}, {second, m}}, true);
+            const std::string what =
+                std::string(call.name) + ": " + std::string(OpName(first)) +
+                " #" + std::to_string(n) + ", then " +
+                std::string(OpName(second)) + " #" + std::to_string(m);
+            EXPECT_EQ(run.result, KAVMIR_RESULT_REPORT_NOT_OPENED) << what;
+            EXPECT_EQ(run.open_files, 0) << what;
+            if (run.report != old_report) {
+              EXPECT_TRUE(run.journal) << what;
+            }
+            EXPECT_TRUE(run.repaired == old_report) << what;
+            EXPECT_FALSE(run.journal_after_repair) << what;
+          }
+        }
+      }
+    }
+  }
+  std::cout << "pairs injected: " << pairs << "\n";
+}
+
+// Another writer tries the same report between two steps of a call, at
+// every step in turn: while the call holds the report it is refused (48)
+// and has nothing to lose; before or after, it appends whole. Either way
+// the call's own table is whole, and no byte of the other's is lost.
+TEST(FaultInjectionTest, AnotherWriterBetweenAnyTwoStepsLosesNothing) {
+  const std::vector<Call> calls = Calls();
+  const Call* lines = nullptr;
+  for (const Call& call : calls) {
+    if (std::string(call.name) == "MakeLinesTable") lines = &call;
+  }
+  ASSERT_NE(lines, nullptr);
+  int steps_tried = 0;
+  for (const Call& call : calls) {
+    for (const std::optional<std::string>& old_report : OldReports(call)) {
+      const RunResult good = RunOnce(call, old_report);
+      ASSERT_EQ(good.result, KAVMIR_RESULT_DONE) << call.name;
+      int total = 0;
+      for (const int count : good.counts) total += count;
+      for (int step = 1; step <= total; ++step) {
+        ++steps_tried;
+        CallFolder folder(call.work, old_report);
+        int32_t other = 0;
+        bool made_by_program = false;
+        int seen = 0;
+        std::string other_before;
+        {
+          FakePlatform platform;
+          platform.BeforeEachStep([&](Op, int) {
+            if (++seen != step) return;
+            // A report that does not exist yet is made by the other writer
+            // as a plain program makes a file (never over an existing one).
+            if (!old_report && !folder.dir().Exists("report.txt")) {
+              std::FILE* made =
+                  std::fopen(folder.dir().Path("report.txt").c_str(), "wbx");
+              if (made != nullptr) {
+                std::fputs("made by another program\r\n", made);
+                std::fclose(made);
+                other = KAVMIR_RESULT_DONE;
+                made_by_program = true;
+                other_before = "made by another program\r\n";
+              }
+              return;
+            }
+            other_before = folder.dir().Read("report.txt").value_or("");
+            other = lines->run(folder.request());
+          });
+          ASSERT_EQ(call.run(folder.request()), KAVMIR_RESULT_DONE)
+              << call.name << " step " << step;
+        }
+        const std::string what = std::string(call.name) +
+                                 (old_report ? "" : " (new report)") +
+                                 " step " + std::to_string(step);
+        const std::string after = folder.dir().Read("report.txt").value_or("");
+        const std::string kept = Kept(old_report.value_or(""));
+        const std::string ours = good.report->substr(kept.size());
+        const RunResult lines_alone = RunOnce(*lines, kOldReport);
+        const std::string theirs =
+            lines_alone.report->substr(kOldReport.size());
+        if (other == KAVMIR_RESULT_REPORT_NOT_OPENED || other == 0) {
+          EXPECT_TRUE(after == kept + ours) << what << ": other " << other;
+        } else {
+          ASSERT_EQ(other, KAVMIR_RESULT_DONE) << what;
+          if (made_by_program) {
+            // Made by another program before the chart's report got its
+            // name: the chart is appended to it.
+            EXPECT_TRUE(after == other_before + ours) << what;
+          } else {
+            EXPECT_TRUE(after == kept + theirs + ours ||
+                        after == kept + ours + theirs)
+                << what;
+          }
+        }
+        EXPECT_FALSE(folder.dir().Exists("report.txt.kavmir-journal")) << what;
+      }
+    }
+  }
+  std::cout << "steps with another writer: " << steps_tried << "\n";
 }
 
 }  // namespace

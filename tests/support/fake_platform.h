@@ -15,9 +15,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "textfile/platform.h"
 
@@ -29,7 +32,6 @@ class ForwardingPlatform : public kavmir::platform::Platform {
   using IoStatus = kavmir::platform::IoStatus;
   using NativeFile = kavmir::platform::NativeFile;
   using LocalDate = kavmir::platform::LocalDate;
-  using ShortText = kavmir::ShortText;
 
   ForwardingPlatform()
       : replaced_(kavmir::platform::SetPlatformForTesting(this)),
@@ -40,14 +42,20 @@ class ForwardingPlatform : public kavmir::platform::Platform {
   ForwardingPlatform(const ForwardingPlatform&) = delete;
   ForwardingPlatform& operator=(const ForwardingPlatform&) = delete;
 
-  IoResult OpenForRead(const ShortText& path, NativeFile* file) override {
+  IoResult OpenForRead(std::string_view path, NativeFile* file) override {
     return next_->OpenForRead(path, file);
   }
-  IoResult OpenForAppend(const ShortText& path, NativeFile* file) override {
+  IoResult OpenForAppend(std::string_view path, NativeFile* file) override {
     return next_->OpenForAppend(path, file);
   }
-  IoResult CreateNew(const ShortText& path, NativeFile* file) override {
+  IoResult CreateNew(std::string_view path, NativeFile* file) override {
     return next_->CreateNew(path, file);
+  }
+  IoResult Publish(NativeFile file, std::string_view path) override {
+    return next_->Publish(file, path);
+  }
+  IoResult DiscardNew(NativeFile file) override {
+    return next_->DiscardNew(file);
   }
   IoResult Read(NativeFile file, void* buffer, std::size_t size,
                 std::size_t* got) override {
@@ -65,8 +73,12 @@ class ForwardingPlatform : public kavmir::platform::Platform {
   IoResult Truncate(NativeFile file, std::int64_t size) override {
     return next_->Truncate(file, size);
   }
+  IoResult Sync(NativeFile file) override { return next_->Sync(file); }
+  IoResult SyncFolderOf(std::string_view path) override {
+    return next_->SyncFolderOf(path);
+  }
   IoResult Close(NativeFile file) override { return next_->Close(file); }
-  IoResult Remove(const ShortText& path) override {
+  IoResult Remove(std::string_view path) override {
     return next_->Remove(path);
   }
   LocalDate Today() override { return next_->Today(); }
@@ -84,21 +96,25 @@ enum class Op : std::size_t {
   kOpenForRead,
   kOpenForAppend,
   kCreateNew,
+  kPublish,
+  kDiscardNew,
   kRead,
   kWrite,
   kFileSize,
   kSeek,
   kTruncate,
+  kSync,
+  kSyncFolder,
   kClose,
   kRemove,
 };
-inline constexpr std::size_t kOpCount = 10;
+inline constexpr std::size_t kOpCount = 14;
 
 inline std::string_view OpName(Op op) {
   constexpr std::string_view kNames[kOpCount] = {
-      "open-for-read", "open-for-append", "create",
-      "read",          "write",           "file-size",
-      "seek",          "truncate",        "close"};
+      "open-for-read", "open-for-append", "create",    "publish", "discard-new",
+      "read",          "write",           "file-size", "seek",    "truncate",
+      "sync",          "sync-folder",     "close",     "remove"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -114,56 +130,103 @@ class FakePlatform final : public ForwardingPlatform {
     fail_at_[Index(op)] = n;
     fail_status_[Index(op)] = status;
   }
+  // Also the n-th call of `op` fails (failures of several operations, or
+  // several of one, may be set this way).
+  void AlsoFailNth(Op op, int n, IoStatus status = IoStatus::kIoError) {
+    also_fail_.push_back({op, n, status});
+  }
+  // `step` runs before every operation, with the operation and its number
+  // (counting from 1 per kind): another writer acting between two steps.
+  void BeforeEachStep(std::function<void(Op, int)> step) {
+    before_step_ = std::move(step);
+  }
   // Every call of `op` fails.
   void FailEvery(Op op, IoStatus status = IoStatus::kIoError) {
     fail_every_[Index(op)] = true;
     fail_status_[Index(op)] = status;
   }
-  // The n-th open of any kind (read, append or create-new) fails.
+  // The n-th open of any kind (read, append or create-new) of a report or
+  // a work file fails; opens of a report's journal do not count (their
+  // failures are those of their operations).
   void FailNthOpen(int n) { fail_open_at_ = n; }
   // The n-th call of `op` throws std::bad_alloc instead of returning.
   void ThrowOnNth(Op op, int n) { throw_at_[Index(op)] = n; }
 
   int count(Op op) const { return counts_[Index(op)]; }
+  // The calls of each operation up to the first that failed, that one
+  // included (all zero while none has failed).
+  std::array<int, kOpCount> counts_at_first_failure() const {
+    return counts_at_failure_;
+  }
   // Closes that failed on a file something had been written to: whether
   // that output reached the file is not known to the caller.
   int failed_closes_after_writes() const { return failed_closes_after_writes_; }
   int opens() const { return opens_; }
   int open_files() const { return open_files_; }
 
-  IoResult OpenForRead(const ShortText& path, NativeFile* file) override {
+  IoResult OpenForRead(std::string_view path, NativeFile* file) override {
     return Open(Op::kOpenForRead, path, file);
   }
-  IoResult OpenForAppend(const ShortText& path, NativeFile* file) override {
+  IoResult OpenForAppend(std::string_view path, NativeFile* file) override {
     return Open(Op::kOpenForAppend, path, file);
   }
-  IoResult CreateNew(const ShortText& path, NativeFile* file) override {
+  IoResult CreateNew(std::string_view path, NativeFile* file) override {
     return Open(Op::kCreateNew, path, file);
+  }
+  IoResult Publish(NativeFile file, std::string_view path) override {
+    Step(Op::kPublish);
+    if (Fails(Op::kPublish)) return Failure(Op::kPublish);
+    return next()->Publish(file, path);
+  }
+  // Like a close, a discard closes the file even when it fails.
+  IoResult DiscardNew(NativeFile file) override {
+    Step(Op::kDiscardNew);
+    --open_files_;
+    written_.erase(file);
+    IoResult discarded = next()->DiscardNew(file);
+    if (Fails(Op::kDiscardNew)) return Failure(Op::kDiscardNew);
+    return discarded;
   }
   IoResult Read(NativeFile file, void* buffer, std::size_t size,
                 std::size_t* got) override {
     *got = 0;
+    Step(Op::kRead);
     if (Fails(Op::kRead)) return Failure(Op::kRead);
     return next()->Read(file, buffer, size, got);
   }
   IoResult Write(NativeFile file, const void* data, std::size_t size) override {
+    Step(Op::kWrite);
     if (Fails(Op::kWrite)) return Failure(Op::kWrite);
     written_.insert(file);
     return next()->Write(file, data, size);
   }
   IoResult FileSize(NativeFile file, std::int64_t* size) override {
+    Step(Op::kFileSize);
     if (Fails(Op::kFileSize)) return Failure(Op::kFileSize);
     return next()->FileSize(file, size);
   }
   IoResult Seek(NativeFile file, std::int64_t offset) override {
+    Step(Op::kSeek);
     if (Fails(Op::kSeek)) return Failure(Op::kSeek);
     return next()->Seek(file, offset);
   }
   IoResult Truncate(NativeFile file, std::int64_t size) override {
+    Step(Op::kTruncate);
     if (Fails(Op::kTruncate)) return Failure(Op::kTruncate);
     return next()->Truncate(file, size);
   }
+  IoResult Sync(NativeFile file) override {
+    Step(Op::kSync);
+    if (Fails(Op::kSync)) return Failure(Op::kSync);
+    return next()->Sync(file);
+  }
+  IoResult SyncFolderOf(std::string_view path) override {
+    Step(Op::kSyncFolder);
+    if (Fails(Op::kSyncFolder)) return Failure(Op::kSyncFolder);
+    return next()->SyncFolderOf(path);
+  }
   IoResult Close(NativeFile file) override {
+    Step(Op::kClose);
     --open_files_;
     IoResult closed = next()->Close(file);
     const bool written = written_.erase(file) > 0;
@@ -173,7 +236,8 @@ class FakePlatform final : public ForwardingPlatform {
     }
     return closed;
   }
-  IoResult Remove(const ShortText& path) override {
+  IoResult Remove(std::string_view path) override {
+    Step(Op::kRemove);
     if (Fails(Op::kRemove)) return Failure(Op::kRemove);
     return next()->Remove(path);
   }
@@ -182,22 +246,57 @@ class FakePlatform final : public ForwardingPlatform {
  private:
   static std::size_t Index(Op op) { return static_cast<std::size_t>(op); }
 
+  // Runs the hook of another writer before an operation; it runs with
+  // this fake out of the way, on the platform the fake replaced.
+  void Step(Op op) {
+    if (!before_step_ || in_step_) return;
+    in_step_ = true;
+    kavmir::platform::Platform* mine =
+        kavmir::platform::SetPlatformForTesting(next());
+    before_step_(op, counts_[Index(op)] + 1);
+    kavmir::platform::SetPlatformForTesting(mine);
+    in_step_ = false;
+  }
   // Counts one call of `op`; true when it is to fail.
   bool Fails(Op op) {
     const int n = ++counts_[Index(op)];
     if (n == throw_at_[Index(op)]) throw std::bad_alloc();
-    return fail_every_[Index(op)] || n == fail_at_[Index(op)];
+    also_status_.reset();
+    bool fails = fail_every_[Index(op)] || n == fail_at_[Index(op)];
+    for (const AlsoFail& also : also_fail_) {
+      if (also.op == op && also.n == n) {
+        also_status_ = also.status;
+        fails = true;
+      }
+    }
+    if (fails && !failed_yet_) {
+      failed_yet_ = true;
+      counts_at_failure_ = counts_;
+    }
+    return fails;
   }
   IoResult Failure(Op op) const {
     IoResult result;
-    result.status = fail_status_[Index(op)];
+    result.status = also_status_.value_or(fail_status_[Index(op)]);
     result.os_code = 5;
     return result;
   }
-  IoResult Open(Op op, const ShortText& path, NativeFile* file) {
+
+  struct AlsoFail {
+    Op op;
+    int n;
+    IoStatus status;
+  };
+  std::vector<AlsoFail> also_fail_;
+  std::optional<IoStatus> also_status_;
+  std::function<void(Op, int)> before_step_;
+  bool in_step_ = false;
+  IoResult Open(Op op, std::string_view path, NativeFile* file) {
     *file = kavmir::platform::kNoFile;
+    Step(op);
     const bool fails = Fails(op);
-    const bool open_fails = ++opens_ == fail_open_at_;
+    const bool journal = path.ends_with(".kavmir-journal");
+    const bool open_fails = !journal && ++opens_ == fail_open_at_;
     if (fails || open_fails) return Failure(op);
     IoResult result;
     switch (op) {
@@ -216,6 +315,8 @@ class FakePlatform final : public ForwardingPlatform {
   }
 
   std::array<int, kOpCount> counts_{};
+  std::array<int, kOpCount> counts_at_failure_{};
+  bool failed_yet_ = false;
   std::array<int, kOpCount> fail_at_{};
   std::array<int, kOpCount> throw_at_{};
   std::array<IoStatus, kOpCount> fail_status_ = [] {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -124,6 +125,16 @@ std::optional<std::string> TempDir::Read(std::string_view name) const {
 
 bool TempDir::Exists(std::string_view name) const {
   return fs::exists(Path(name));
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void SetShortText(uint8_t* field, std::string_view text) {

@@ -61,6 +61,8 @@ class TempDir {
   void Write(std::string_view name, std::string_view bytes) const;
   std::optional<std::string> Read(std::string_view name) const;
   bool Exists(std::string_view name) const;
+  // The names of the files in the folder, in order.
+  std::vector<std::string> Names() const;
 
  private:
   std::string dir_;

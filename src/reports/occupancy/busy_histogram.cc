@@ -413,11 +413,17 @@ std::int32_t MakeBusyHistogram(const ReportRequest& request,
   chart.layout = ComputeBusyLayout(period.HourCount);
   BuildBusyBars(chart);
 
-  if (std::int32_t opened = files.OpenOrCreateReport(); opened != kOpened) {
-    return opened;
+  // A report this call makes gets its path when whole; when someone made
+  // the path meanwhile, the chart is appended to that report instead.
+  std::int32_t result = kReportAppeared;
+  for (int attempt = 0; attempt < 2 && result == kReportAppeared; ++attempt) {
+    if (std::int32_t opened = files.OpenOrCreateReport(); opened != kOpened) {
+      return opened;
+    }
+    WriteBusyHistogram(files.report(), period.StartHour, chart);
+    result = files.Finish();
   }
-  WriteBusyHistogram(files.report(), period.StartHour, chart);
-  return files.Finish();
+  return result == kReportAppeared ? kResultReportNotOpened : result;
 }
 
 }  // namespace kavmir
