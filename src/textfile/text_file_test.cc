@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <thread>
@@ -134,6 +135,18 @@ TEST_F(TextFileTest, MissingAndUnusablePathsFailToOpen) {
     EXPECT_FALSE(file_.is_open());
   }
   EXPECT_FALSE(dir_.Exists("missing.txt"));  // appending never creates
+}
+
+// A report must be a regular file: a folder, and "NUL" (on Windows the null
+// device; elsewhere a file that does not exist), are refused.
+TEST_F(TextFileTest, FoldersAndDevicesAreNoReports) {
+  const std::string folder = dir_.Path("folder");
+  std::filesystem::create_directory(folder);
+  for (const std::string& path : {folder, std::string("NUL")}) {
+    EXPECT_FALSE(file_.OpenForAppend(ShortText(path))) << path;
+    EXPECT_NE(TakePendingError(), 0) << path;
+    EXPECT_FALSE(file_.is_open()) << path;
+  }
 }
 
 struct CutCase {
