@@ -18,14 +18,27 @@
  *  - All or nothing: a table call either appends its whole output to the
  *    report and returns 21, or leaves the report exactly as it was (every
  *    byte, a 0x1A at its end included) and returns 48 - also when writing
- *    fails half way (a full disk, a failed close). 96 means the work file
- *    could not be opened; the report is then as it was, except that
- *    MakeLinkTable and MakeTransferTable keep what they write before
- *    opening their work file (the table head, and MakeTransferTable's table
- *    before its bar chart). Only MakeBusyHistogram makes a report that does
- *    not exist, and removes it again when it cannot be written whole; a
- *    report that exists but cannot be opened (another writer holds it, say)
- *    is never made anew.
+ *    fails half way (a full disk, a file-size limit, a failed flush), and
+ *    also after a crash, once the report is used again: before its first
+ *    byte a call writes REPORT.kavmir-journal beside the report (the old
+ *    length and last bytes), flushed to the disk, and removes it when the
+ *    table is whole and flushed; any later call that opens the report for
+ *    writing and finds a journal there puts the report back first. A call
+ *    whose host dies (killed, crashed, the power cut) therefore leaves a
+ *    report that the next call restores. The report stays open and locked
+ *    from the first byte to the last, and is put back on that same open
+ *    file; the journal needs the report's folder to be writable (48 when it
+ *    is not). 96 means the work file could not be opened; the report is
+ *    then as it was, except that MakeLinkTable and MakeTransferTable keep
+ *    what they write before opening their work file (the table head, and
+ *    MakeTransferTable's table before its bar chart). A report that is not
+ *    a regular file (a folder, FIFO, socket or device; a link to a regular
+ *    file is followed) gives 48 before anything is written. Only
+ *    MakeBusyHistogram makes a report that does not exist: it writes the
+ *    chart into a file nobody else sees and gives it the report's name only
+ *    when it is whole (appending instead when someone made the report
+ *    meanwhile), so it never removes a file; a report that exists but
+ *    cannot be opened (another writer holds it, say) is never made anew.
  *  - The VersionInfo record belongs to the library and stays valid for as
  *    long as the library is loaded.
  *  - On 32-bit Windows every function but GetDLLVersionInfo uses __stdcall
