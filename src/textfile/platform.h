@@ -56,6 +56,12 @@ struct [[nodiscard]] IoResult {
 using NativeFile = std::intptr_t;
 inline constexpr NativeFile kNoFile = -1;
 
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 struct LocalDate {
   int year = 1970;  // four digits
   int month = 1;    // 1..12
@@ -84,6 +90,9 @@ class Platform {
   virtual IoResult Write(NativeFile file, const void* data,
                          std::size_t size) = 0;
   virtual IoResult FileSize(NativeFile file, std::int64_t* size) = 0;
+  // What tells this file from any other on the machine while it exists
+  // (POSIX: device and inode; Windows: volume serial and file index).
+  virtual IoResult FileIdentity(NativeFile file, FileId* id) = 0;
   // Moves the current position to `offset` from the start.
   virtual IoResult Seek(NativeFile file, std::int64_t offset) = 0;
   // Cuts the file to `size` bytes.

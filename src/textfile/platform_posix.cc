@@ -260,6 +260,14 @@ class PosixPlatform final : public Platform {
     return {};
   }
 
+  IoResult FileIdentity(NativeFile file, FileId* id) override {
+    struct stat info;
+    if (fstat(static_cast<int>(file), &info) != 0) return PosixError(errno);
+    id->volume = static_cast<std::uint64_t>(info.st_dev);
+    id->file = static_cast<std::uint64_t>(info.st_ino);
+    return {};
+  }
+
   IoResult Seek(NativeFile file, std::int64_t offset) override {
     if (lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) <
         0) {

@@ -137,6 +137,17 @@ class WindowsPlatform final : public Platform {
     return {};
   }
 
+  IoResult FileIdentity(NativeFile file, FileId* id) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(AsHandle(file), &info)) {
+      return WindowsError(::GetLastError());
+    }
+    id->volume = info.dwVolumeSerialNumber;
+    id->file = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
+               info.nFileIndexLow;
+    return {};
+  }
+
   IoResult Seek(NativeFile file, std::int64_t offset) override {
     LARGE_INTEGER distance;
     distance.QuadPart = offset;

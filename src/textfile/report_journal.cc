@@ -6,7 +6,7 @@ namespace kavmir {
 namespace {
 
 constexpr std::string_view kMagic = "KAVMIRJ1";
-constexpr std::size_t kHeadSize = 8 + 8 + 8 + 4;
+constexpr std::size_t kHeadSize = 8 + 8 + 8 + 16 + 4;
 constexpr std::size_t kMaxJournalSize = kHeadSize + ReportJournal::kMaxTail + 4;
 
 void PutLittle(std::uint64_t value, int bytes, std::string* out) {
@@ -43,6 +43,8 @@ std::string EncodeJournal(const ReportJournal& journal) {
   std::string bytes(kMagic);
   PutLittle(static_cast<std::uint64_t>(journal.old_size), 8, &bytes);
   PutLittle(static_cast<std::uint64_t>(journal.first), 8, &bytes);
+  PutLittle(journal.report.volume, 8, &bytes);
+  PutLittle(journal.report.file, 8, &bytes);
   PutLittle(journal.tail.size(), 4, &bytes);
   bytes += journal.tail;
   PutLittle(Fnv1a(bytes), 4, &bytes);
@@ -55,7 +57,7 @@ bool DecodeJournal(std::string_view bytes, ReportJournal* journal) {
   }
   const auto old_size = static_cast<std::int64_t>(GetLittle(bytes, 8, 8));
   const auto first = static_cast<std::int64_t>(GetLittle(bytes, 16, 8));
-  const std::uint64_t tail_size = GetLittle(bytes, 24, 4);
+  const std::uint64_t tail_size = GetLittle(bytes, 40, 4);
   if (tail_size > ReportJournal::kMaxTail ||
       bytes.size() != kHeadSize + tail_size + 4 || first < 0 ||
       old_size - first != static_cast<std::int64_t>(tail_size)) {
@@ -65,6 +67,8 @@ bool DecodeJournal(std::string_view bytes, ReportJournal* journal) {
   if (GetLittle(bytes, sum_at, 4) != Fnv1a(bytes.substr(0, sum_at))) {
     return false;
   }
+  journal->report.volume = GetLittle(bytes, 24, 8);
+  journal->report.file = GetLittle(bytes, 32, 8);
   journal->old_size = old_size;
   journal->first = first;
   journal->tail.assign(

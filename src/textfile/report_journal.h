@@ -17,7 +17,10 @@
 // the offset, the old length. So a report is always whole or as it was
 // once it is used again. A journal whose check sum does not match is one
 // that was being written when the call died, before the report was
-// touched: it is removed, and the report left as it is.
+// touched: it is removed, and the report left as it is. So is a journal of
+// another file than the one now at the report's path (the report was
+// removed or replaced since): the journal names the file it was written
+// for by its identity on the machine.
 //
 // The journal of REPORT is REPORT.kavmir-journal:
 //
@@ -25,6 +28,8 @@
 //   8       "KAVMIRJ1"
 //   8       old length of the report, little-endian signed
 //   8       offset the table is written from, little-endian signed
+//   16      the report's identity: volume and file (platform::FileId),
+//           little-endian
 //   4       n = old length - offset (0 to 128), little-endian
 //   n       the report's old bytes from the offset on
 //   4       FNV-1a (32 bits) of every byte before it, little-endian
@@ -44,6 +49,7 @@
 namespace kavmir {
 
 struct ReportJournal {
+  platform::FileId report;  // the file the journal was written for
   std::int64_t old_size = 0;
   std::int64_t first = 0;  // the table is written from here
   std::string tail;        // the old bytes [first, old_size)

@@ -14,15 +14,16 @@ namespace {
 
 TEST(ReportJournalTest, WholeJournalsReadBack) {
   const ReportJournal journals[] = {
-      {0, 0, ""},
-      {30, 29, "\x1A"},
-      {5000000000, 5000000000 - 128, std::string(128, 'x')},
+      {{0, 0}, 0, 0, ""},
+      {{2049, 1234567}, 30, 29, "\x1A"},
+      {{~0ull, ~0ull - 1}, 5000000000, 5000000000 - 128, std::string(128, 'x')},
   };
   for (const ReportJournal& journal : journals) {
     const std::string bytes = EncodeJournal(journal);
-    ASSERT_EQ(bytes.size(), 8 + 8 + 8 + 4 + journal.tail.size() + 4);
+    ASSERT_EQ(bytes.size(), 8 + 8 + 8 + 16 + 4 + journal.tail.size() + 4);
     ReportJournal back;
     ASSERT_TRUE(DecodeJournal(bytes, &back));
+    EXPECT_EQ(back.report, journal.report);
     EXPECT_EQ(back.old_size, journal.old_size);
     EXPECT_EQ(back.first, journal.first);
     EXPECT_EQ(back.tail, journal.tail);
@@ -31,7 +32,7 @@ TEST(ReportJournalTest, WholeJournalsReadBack) {
 }
 
 TEST(ReportJournalTest, CutOrDamagedJournalsDoNot) {
-  const std::string bytes = EncodeJournal({1000, 990, "0123456789"});
+  const std::string bytes = EncodeJournal({{7, 8}, 1000, 990, "0123456789"});
   ReportJournal back;
   // Every length a journal cut short in its writing may have.
   for (std::size_t size = 0; size < bytes.size(); ++size) {
@@ -45,10 +46,11 @@ TEST(ReportJournalTest, CutOrDamagedJournalsDoNot) {
     EXPECT_FALSE(DecodeJournal(damaged, &back)) << at;
   }
   // Lengths that do not agree, or a tail longer than a journal keeps.
-  EXPECT_FALSE(DecodeJournal(EncodeJournal({1000, 991, "0123456789"}), &back));
   EXPECT_FALSE(
-      DecodeJournal(EncodeJournal({1000, 871, std::string(129, 'y')}), &back));
-  EXPECT_FALSE(DecodeJournal(EncodeJournal({-1, -1, ""}), &back));
+      DecodeJournal(EncodeJournal({{7, 8}, 1000, 991, "0123456789"}), &back));
+  EXPECT_FALSE(DecodeJournal(
+      EncodeJournal({{7, 8}, 1000, 871, std::string(129, 'y')}), &back));
+  EXPECT_FALSE(DecodeJournal(EncodeJournal({{7, 8}, -1, -1, ""}), &back));
 }
 
 }  // namespace

@@ -99,13 +99,15 @@ bool TextFile::PlayJournal() {
   bool found = false;
   bool whole = false;
   ReportJournal journal;
-  platform::IoResult result =
-      ReadJournal(*platform_, path_.view(), &found, &whole, &journal);
-  if (result.ok() && found && whole) {
+  platform::IoResult result = platform_->FileIdentity(file_, &identity_);
+  if (result.ok()) {
+    result = ReadJournal(*platform_, path_.view(), &found, &whole, &journal);
+  }
+  if (result.ok() && found && whole && journal.report == identity_) {
     std::int64_t size = 0;
     result = platform_->FileSize(file_, &size);
-    // A report shorter than where the output began is not the one the
-    // journal was written for: nothing of it to put back.
+    // A report shorter than where the output began was cut since: there is
+    // nothing of it to put back.
     if (result.ok() && size >= journal.first) {
       result = RestoreFromJournal(*platform_, file_, journal);
     }
@@ -181,7 +183,11 @@ bool TextFile::Close() {
 bool TextFile::CloseNewFile() {
   platform::IoResult result;
   if (!output_failed_) {
-    result = platform_->Sync(file_);
+    // A journal beside a report that does not exist was left by a call on
+    // a report removed since: it must not outlive this one's naming (a new
+    // file may even get the old one's identity).
+    result = RemoveJournal(*platform_, path_.view());
+    if (result.ok()) result = platform_->Sync(file_);
     if (result.ok()) result = platform_->Publish(file_, path_.view());
     if (result.status == platform::IoStatus::kExists) name_taken_ = true;
     if (!result.ok()) FailOutput(result);
@@ -407,6 +413,7 @@ bool TextFile::StartOutput() {
   platform::IoResult result;
   if (!created_) {
     ReportJournal journal;
+    journal.report = identity_;
     journal.old_size = old_size_;
     journal.first = OutputStart();
     journal.tail.assign(tail_ + (journal.first - tail_start_),

@@ -297,6 +297,7 @@ class TextFile {
   std::int64_t tail_start_ = 0;  // where tail_ stood in the file
   std::size_t tail_size_ = 0;    // bytes held in tail_
   std::int64_t written_ = 0;     // bytes written from OutputStart() on
+  platform::FileId identity_;    // of the file open for appending
   bool created_ = false;         // this opening made the file
   bool position_ready_ = false;  // the file position is where output goes
   bool touched_ = false;         // the file may differ from the opening's

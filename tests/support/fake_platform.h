@@ -67,6 +67,10 @@ class ForwardingPlatform : public kavmir::platform::Platform {
   IoResult FileSize(NativeFile file, std::int64_t* size) override {
     return next_->FileSize(file, size);
   }
+  IoResult FileIdentity(NativeFile file,
+                        kavmir::platform::FileId* id) override {
+    return next_->FileIdentity(file, id);
+  }
   IoResult Seek(NativeFile file, std::int64_t offset) override {
     return next_->Seek(file, offset);
   }
@@ -101,6 +105,7 @@ enum class Op : std::size_t {
   kRead,
   kWrite,
   kFileSize,
+  kFileIdentity,
   kSeek,
   kTruncate,
   kSync,
@@ -108,7 +113,7 @@ enum class Op : std::size_t {
   kClose,
   kRemove,
 };
-inline constexpr std::size_t kOpCount = 14;
+inline constexpr std::size_t kOpCount = 15;
 
 inline std::string_view OpName(Op op) {
   constexpr std::string_view kNames[kOpCount] = {
@@ -204,6 +209,12 @@ class FakePlatform final : public ForwardingPlatform {
     Step(Op::kFileSize);
     if (Fails(Op::kFileSize)) return Failure(Op::kFileSize);
     return next()->FileSize(file, size);
+  }
+  IoResult FileIdentity(NativeFile file,
+                        kavmir::platform::FileId* id) override {
+    Step(Op::kFileIdentity);
+    if (Fails(Op::kFileIdentity)) return Failure(Op::kFileIdentity);
+    return next()->FileIdentity(file, id);
   }
   IoResult Seek(NativeFile file, std::int64_t offset) override {
     Step(Op::kSeek);
