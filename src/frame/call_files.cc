@@ -22,8 +22,7 @@ void CallFiles::CloseAll() {
 }
 
 std::int32_t CallFiles::OpenWork() {
-  (void)work_.OpenForReading(work_path_);
-  if (TakePendingError() != 0) {
+  if (!work_.OpenForReading(work_path_)) {
     CloseAll();
     return kResultWorkFileNotOpened;
   }
@@ -31,8 +30,7 @@ std::int32_t CallFiles::OpenWork() {
 }
 
 std::int32_t CallFiles::OpenReport() {
-  (void)report_.OpenForAppend(report_path_);
-  if (TakePendingError() != 0) {
+  if (!report_.OpenForAppend(report_path_)) {
     CloseAll();
     return kResultReportNotOpened;
   }
@@ -42,19 +40,12 @@ std::int32_t CallFiles::OpenReport() {
 std::int32_t CallFiles::OpenOrCreateReport() {
   // A report made by someone between the two opens is appended to.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (report_.OpenForAppend(report_path_)) {
-      (void)TakePendingError();
-      return kOpened;
-    }
+    if (report_.OpenForAppend(report_path_)) return kOpened;
     if (report_.open_status() != platform::IoStatus::kNotFound) break;
-    if (report_.CreateForWriting(report_path_)) {
-      (void)TakePendingError();
-      return kOpened;
-    }
+    if (report_.CreateForWriting(report_path_)) return kOpened;
     if (report_.open_status() != platform::IoStatus::kExists) break;
   }
   CloseAll();
-  (void)TakePendingError();
   return kResultReportNotOpened;
 }
 
@@ -66,8 +57,7 @@ std::int32_t CallFiles::OpenBoth(OpenOrder order) {
 }
 
 std::int32_t CallFiles::Finish() {
-  (void)work_.Close();
-  (void)TakePendingError();  // the work file's close is no one's business
+  (void)work_.Close();  // the work file's close is no one's business
   if (report_.Close()) return kResultDone;
   return report_.name_taken() ? kReportAppeared : kResultReportNotOpened;
 }

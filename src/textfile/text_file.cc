@@ -53,6 +53,7 @@ bool TextFile::Open(Mode mode, const ShortText& path,
   read_pos_ = read_size_ = write_size_ = 0;
   read_filled_ = false;
   end_of_data_ = false;
+  failures_ = 0;
   old_size_ = 0;
   cut_at_ = -1;
   tail_start_ = 0;
@@ -224,7 +225,10 @@ bool TextFile::Refill() {
   std::size_t got = 0;
   const platform::IoResult result =
       platform_->Read(file_, buffer_.get(), capacity_, &got);
-  if (!result.ok()) Record(result);
+  if (!result.ok()) {
+    Record(result);
+    ++failures_;
+  }
   read_filled_ = got == capacity_;
   read_pos_ = 0;
   if (got == 0) end_of_data_ = true;
@@ -262,21 +266,20 @@ void TextFile::FindCrs() {
     cr_bits_[w] = bits;
 #endif
   }
-  // The bytes of a last part word, and a word of 0 behind them.
+  // The bytes of a last part word.
   std::uint64_t bits = 0;
   for (std::size_t i = 64 * whole_words; i < read_size_; ++i) {
     if (block[i] == '\r') bits |= std::uint64_t{1} << (i % 64);
   }
   cr_bits_[whole_words] = bits;
-  cr_bits_[whole_words + 1] = 0;
 }
 
 void TextFile::Resize(std::size_t capacity) {
   auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
   if (write_size_ > 0) std::memcpy(bigger.get(), buffer_.get(), write_size_);
   buffer_ = std::move(bigger);
-  // A word for each 64 bytes, one for a last part word, one of 0 behind.
-  cr_bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(capacity / 64 + 2);
+  // A word for each 64 bytes, and one for a last part word.
+  cr_bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(capacity / 64 + 1);
   capacity_ = capacity;
 }
 
@@ -323,6 +326,7 @@ std::int32_t TextFile::ReadInteger() {
   const IntegerText number = TextToInteger(token);
   if (number.error_position != 0) {
     pending_error = kMalformedInteger;
+    ++failures_;
     return 0;
   }
   return number.value;
@@ -348,12 +352,6 @@ void TextFile::ReadLineText(ShortText* line) {
     if (cr != nullptr) break;  // the CR stays unread
   }
   line->set_size(size);
-}
-
-ShortText TextFile::ReadLineText() {
-  ShortText line;
-  ReadLineText(&line);
-  return line;
 }
 
 void TextFile::SkipLineEnd() {
@@ -469,15 +467,6 @@ bool TextFile::Undo() {
       RestoreFromJournal(*platform_, file_, journal);
   Record(result);
   return result.ok();
-}
-
-// --- Work-file values
-// ---------------------------------------------------------
-
-ShortText ReadTextField(TextFile& file) {
-  ShortText value;
-  file.ReadTextField(&value);
-  return value;
 }
 
 }  // namespace kavmir

@@ -29,13 +29,6 @@
 #include "base/short_text.h"
 #include "textfile/platform.h"
 
-// Forces a small routine of the inner loops inline.
-#if defined(__GNUC__)
-#define KAVMIR_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define KAVMIR_ALWAYS_INLINE
-#endif
-
 namespace kavmir {
 
 // Pending code of a token that does not convert to an integer.
@@ -43,58 +36,6 @@ inline constexpr std::int32_t kMalformedInteger = 106;
 
 // Returns the pending error code of this thread and clears it.
 std::int32_t TakePendingError();
-
-// The fields of a work file that lie whole in the block in hand, read with
-// a position of their own: a record is read field by field through a
-// cursor, and what it read counts only when the whole record was there
-// (see TextFile::ReadRecord). Each field is what ReadInteger or
-// ReadLineText, then SkipLineEnd, would give; a field the cursor cannot
-// take that way (it runs past the block, or is anything but plain) makes
-// it return false, and the record is read again the general way.
-//
-// The line ends come from the block's CR bits (one bit a byte, made once a
-// block): the next field's CR is the next bit set, so finding it waits for
-// nothing but that bit.
-class FieldCursor {
- public:
-  // REQUIRES: cr_bits holds the CR bits of block[0, size), and a word of 0
-  // behind them.
-  FieldCursor(const char* block, std::size_t at, std::size_t size,
-              const std::uint64_t* cr_bits)
-      : block_(block),
-        at_(at),
-        size_(size),
-        bits_(cr_bits),
-        word_(at / 64),
-        pending_(cr_bits[at / 64] & (~std::uint64_t{0} << (at % 64))) {}
-
-  // A sign and at most 10 digits, then CR LF, the value in range: exactly
-  // what TextToInteger takes without complaint.
-  [[nodiscard]] bool Integer(std::int32_t* value);
-  // The bytes up to the next CR (at most 255 kept), then past the CR and
-  // an LF behind it; the CR and the byte behind it must be in the block.
-  [[nodiscard]] bool Text(ShortText* value);
-  // The same, the text not kept.
-  [[nodiscard]] bool Skip();
-
-  std::size_t position() const { return at_; }
-
- private:
-  // The next CR at or behind the field's start; false when the block has
-  // none, or the byte behind it is not in the block.
-  bool NextCr(std::size_t* cr);
-  // Moves behind the CR at `cr` and an LF right after it.
-  void PassLineEnd(std::size_t cr) {
-    at_ = cr + 1 + (block_[cr + 1] == '\n' ? 1 : 0);
-  }
-
-  const char* block_;
-  std::size_t at_;    // the next field's first byte
-  std::size_t size_;  // bytes in the block
-  const std::uint64_t* bits_;
-  std::size_t word_;       // the word of bits_ in hand
-  std::uint64_t pending_;  // its CR bits at or behind at_
-};
 
 class TextFile {
  public:
@@ -130,7 +71,10 @@ class TextFile {
   platform::IoStatus open_status() const { return open_status_; }
 
   // Reading. REQUIRES: open for reading. Reading stops at the end of the
-  // file and at the first 0x1A; a failed read counts as the end of data.
+  // file and at the first 0x1A; a failed read records its code and counts
+  // as the end of data. Work-file records are read through ReadRecord
+  // (record_reader.h), which uses these for what is not in the block in
+  // hand.
   //
   // Skips blanks; true when nothing but blanks is left.
   bool AtEndOfData();
@@ -138,32 +82,27 @@ class TextFile {
   // next blank). At the end of data: 0 and nothing recorded. A token that
   // does not convert records kMalformedInteger and yields 0.
   std::int32_t ReadInteger();
-  // The bytes up to the next CR (not included), at most 255.
-  ShortText ReadLineText();
-  // The same, into a text the caller owns.
+  // The bytes up to the next CR (not included), at most 255, into `line`.
   void ReadLineText(ShortText* line);
   // Passes over everything up to and including the next CR and one LF
   // directly behind it.
   void SkipLineEnd();
-  // Passes over a text field no report uses: what ReadLineText and then
-  // SkipLineEnd would, without keeping the text.
-  void SkipTextField();
 
-  // One field of a work-file record: a value on a line of its own, then
-  // the line end: ReadInteger or ReadLineText, then SkipLineEnd. A field
-  // that lies whole in the block read last, as nearly every one does, is
-  // taken in one step; the others go the general way, with the same
-  // result.
-  std::int32_t ReadIntegerField();
-  void ReadTextField(ShortText* value);
-
-  // Reads one record: `read(fields)` reads its fields in order through
-  // `fields`, which offers Integer, Text and Skip as FieldCursor does.
-  // First through a cursor over the block in hand; when the record does
-  // not lie whole in it, again from its start the general way (where every
-  // field succeeds). `read` returns whether every field succeeded.
-  template <typename Read>
-  void ReadRecord(Read read);
+  // For ReadRecord: the block read last, from the next unread byte on, with
+  // its CR bits (one bit a byte, one word for each 64 bytes begun).
+  struct Block {
+    const char* data;
+    std::size_t at;  // the next unread byte
+    std::size_t size;
+    const std::uint64_t* cr_bits;
+  };
+  Block block_in_hand() const {
+    return {buffer_.get(), read_pos_, read_size_, cr_bits_.get()};
+  }
+  // Marks the block read up to `at`. REQUIRES: at <= the block's size.
+  void MoveInBlock(std::size_t at) { read_pos_ = at; }
+  // How many values did not convert and reads failed since the opening.
+  std::uint64_t failures() const { return failures_; }
 
   // Writing. REQUIRES: open for appending or writing. Output is buffered and
   // reaches the file at the latest when the file is closed.
@@ -203,7 +142,6 @@ class TextFile {
   // a file open for writing is put back as it was before the opening.
   void Abandon();
 
- public:
   // Bytes a file is read and written in at most: one system call each.
   static constexpr std::size_t kBlockSize = 65536;
   // The block a file starts with. It doubles, up to kBlockSize, when a read
@@ -223,28 +161,6 @@ class TextFile {
   // Next byte of the data, or -1 at its end; the byte stays unread.
   int Peek();
 
-  // The fields the general way, for ReadRecord.
-  class FileFields {
-   public:
-    explicit FileFields(TextFile& file) : file_(file) {}
-    bool Integer(std::int32_t* value) {
-      *value = file_.ReadInteger();
-      file_.SkipLineEnd();
-      return true;
-    }
-    bool Text(ShortText* value) {
-      file_.ReadLineText(value);
-      file_.SkipLineEnd();
-      return true;
-    }
-    bool Skip() {
-      file_.SkipLineEnd();
-      return true;
-    }
-
-   private:
-    TextFile& file_;
-  };
   void Advance() { ++read_pos_; }
   bool Refill();
   void Flush();
@@ -282,10 +198,11 @@ class TextFile {
   Mode mode_ = Mode::kClosed;
 
   // Reading state.
-  std::size_t read_pos_ = 0;   // next byte of buffer_
-  std::size_t read_size_ = 0;  // bytes held in buffer_
-  bool read_filled_ = false;   // the last read filled the whole block
-  bool end_of_data_ = false;   // end of file, a 0x1A, or a failed read
+  std::size_t read_pos_ = 0;    // next byte of buffer_
+  std::size_t read_size_ = 0;   // bytes held in buffer_
+  bool read_filled_ = false;    // the last read filled the whole block
+  bool end_of_data_ = false;    // end of file, a 0x1A, or a failed read
+  std::uint64_t failures_ = 0;  // values not converted, reads failed
 
   platform::IoStatus open_status_ = platform::IoStatus::kOk;
   ShortText path_;  // of the open file, and of its journal
@@ -310,139 +227,10 @@ class TextFile {
   // opening: it lives on the heap, not on the caller's stack.
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
-  // One bit a byte of the block read last, set where the byte is a CR,
-  // and a word of 0 behind them: made at every refill, read by FieldCursor.
+  // One bit a byte of the block read last, set where the byte is a CR: made
+  // at every refill, read by FieldCursor (record_reader.h).
   std::unique_ptr<std::uint64_t[]> cr_bits_;
 };
-
-// --- Fields in one step
-// ----------------------------------------------------------
-
-KAVMIR_ALWAYS_INLINE inline bool FieldCursor::NextCr(std::size_t* cr) {
-  while (pending_ == 0) {
-    if (++word_ * 64 >= size_) return false;
-    pending_ = bits_[word_];
-  }
-  const std::size_t at =
-      word_ * 64 + static_cast<std::size_t>(std::countr_zero(pending_));
-  if (at + 1 >= size_) return false;  // the byte behind the CR
-  pending_ &= pending_ - 1;
-  *cr = at;
-  return true;
-}
-
-KAVMIR_ALWAYS_INLINE inline bool FieldCursor::Integer(std::int32_t* value) {
-  std::size_t cr = 0;
-  if (!NextCr(&cr) || block_[cr + 1] != '\n') return false;
-  const char* const from = block_ + at_;
-  const std::size_t length = cr - at_;
-  if (length >= 1 && length <= 8 && at_ + 8 <= size_) {
-    // Up to eight digits, in a few word operations with no branch per
-    // digit: each byte 0x30..0x39 has the high nibble 3, and keeps it with
-    // 6 added; the digits' values, the first (most significant) in the
-    // lowest byte, moved up so that the bytes below stand for leading
-    // zeros; then pairs, fours and eights of digits combined.
-    std::uint64_t word;
-    std::memcpy(&word, from, 8);
-    if constexpr (std::endian::native == std::endian::little) {
-      const std::uint64_t mask =
-          length == 8 ? ~0ull : (std::uint64_t{1} << (8 * length)) - 1;
-      constexpr std::uint64_t kZeros = 0x3030303030303030ull;
-      constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull;
-      if ((word & kHighNibbles & mask) == (kZeros & mask) &&
-          ((word + 0x0606060606060606ull) & kHighNibbles & mask) ==
-              (kZeros & mask)) {
-        std::uint64_t v = ((word & mask) - (kZeros & mask))
-                          << (8 * (8 - length));
-        v = v * 10 + (v >> 8);
-        v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-             (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
-            32;
-        *value = static_cast<std::int32_t>(v);  // below 10^8
-        PassLineEnd(cr);
-        return true;
-      }
-    }
-  }
-  // A sign and up to ten digits, one by one.
-  const char* p = from;
-  const char* const end = block_ + cr;
-  bool negative = false;
-  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  if (p == end || end - p > 10) return false;
-  std::uint64_t magnitude = 0;
-  for (; p < end; ++p) {
-    const auto digit = static_cast<unsigned char>(*p - '0');
-    if (digit >= 10) return false;
-    magnitude = magnitude * 10 + digit;
-  }
-  if (magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return false;
-  const auto bits = static_cast<std::uint32_t>(magnitude);
-  *value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
-  PassLineEnd(cr);
-  return true;
-}
-
-KAVMIR_ALWAYS_INLINE inline bool FieldCursor::Text(ShortText* value) {
-  std::size_t cr = 0;
-  if (!NextCr(&cr)) return false;
-  const std::size_t length = cr - at_;
-  const std::size_t kept =
-      length < ShortText::kCapacity ? length : ShortText::kCapacity;
-  if (kept <= 32 && at_ + 32 <= size_) {
-    // A short text: one copy of fixed size (the bytes behind the text land
-    // in the value's room and are not part of it).
-    std::memcpy(value->data_for_writing(), block_ + at_, 32);
-  } else {
-    std::memcpy(value->data_for_writing(), block_ + at_, kept);
-  }
-  value->set_size(kept);
-  PassLineEnd(cr);
-  return true;
-}
-
-KAVMIR_ALWAYS_INLINE inline bool FieldCursor::Skip() {
-  std::size_t cr = 0;
-  if (!NextCr(&cr)) return false;
-  PassLineEnd(cr);
-  return true;
-}
-
-template <typename Read>
-void TextFile::ReadRecord(Read read) {
-  if (read_pos_ < read_size_) {
-    FieldCursor cursor(buffer_.get(), read_pos_, read_size_, cr_bits_.get());
-    if (read(cursor)) {
-      read_pos_ = cursor.position();
-      return;
-    }
-  }
-  FileFields fields(*this);
-  (void)read(fields);
-}
-
-inline std::int32_t TextFile::ReadIntegerField() {
-  std::int32_t value = 0;
-  ReadRecord([&](auto& fields) { return fields.Integer(&value); });
-  return value;
-}
-
-inline void TextFile::ReadTextField(ShortText* value) {
-  ReadRecord([&](auto& fields) { return fields.Text(value); });
-}
-
-inline void TextFile::SkipTextField() {
-  ReadRecord([&](auto& fields) { return fields.Skip(); });
-}
-
-// The fields as free functions, as the record readers call them.
-inline std::int32_t ReadIntegerField(TextFile& file) {
-  return file.ReadIntegerField();
-}
-inline void ReadTextField(TextFile& file, ShortText* value) {
-  file.ReadTextField(value);
-}
-ShortText ReadTextField(TextFile& file);
 
 }  // namespace kavmir
 

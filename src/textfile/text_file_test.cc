@@ -9,6 +9,7 @@
 
 #include "fake_platform.h"
 #include "test_support.h"
+#include "textfile/record_reader.h"
 
 namespace kavmir {
 namespace {
@@ -17,6 +18,23 @@ using kavmir_test::FakePlatform;
 using kavmir_test::Op;
 using kavmir_test::OpName;
 using kavmir_test::TempDir;
+
+// One value on a line of its own, read as a record of one field.
+std::int32_t ReadIntegerField(TextFile& file) {
+  std::int32_t value = 0;
+  (void)ReadRecord(file, [&](auto& fields) { return fields.Integer(&value); });
+  return value;
+}
+ShortText ReadTextField(TextFile& file) {
+  ShortText value;
+  (void)ReadRecord(file, [&](auto& fields) { return fields.Text(&value); });
+  return value;
+}
+ShortText ReadLineText(TextFile& file) {
+  ShortText value;
+  file.ReadLineText(&value);
+  return value;
+}
 
 class TextFileTest : public ::testing::Test {
  protected:
@@ -50,7 +68,7 @@ TEST_F(TextFileTest, EndOfDataByteHidesTheRest) {
   EXPECT_EQ(ReadIntegerField(file_), 5);
   EXPECT_TRUE(file_.AtEndOfData());
   EXPECT_EQ(file_.ReadInteger(), 0);
-  EXPECT_EQ(file_.ReadLineText().view(), "");
+  EXPECT_EQ(ReadLineText(file_).view(), "");
 }
 
 TEST_F(TextFileTest, EndOfDataInsideALine) {

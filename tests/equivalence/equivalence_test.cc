@@ -24,6 +24,7 @@
 #include "exact_fixed.h"
 #include "page/format.h"
 #include "test_support.h"
+#include "textfile/record_reader.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -363,7 +364,7 @@ class ReferenceReader {
 ReadValues LibraryRecord(TextFile& file, const std::vector<Field>& layout) {
   ReadValues read;
   (void)TakePendingError();
-  file.ReadRecord([&](auto& fields) {
+  const bool converted = ReadRecord(file, [&](auto& fields) {
     read.values.clear();
     for (Field field : layout) {
       bool ok = true;
@@ -383,6 +384,8 @@ ReadValues LibraryRecord(TextFile& file, const std::vector<Field>& layout) {
     return true;
   });
   read.malformed = TakePendingError() == kMalformedInteger;
+  // The record's own answer and the file layer's pending code agree.
+  EXPECT_EQ(converted, !read.malformed);
   return read;
 }
 
@@ -404,7 +407,21 @@ std::string FieldLine(Field field, std::mt19937_64& random) {
     } else if (pick < 80) {
       line = std::string(33 + Below(random, 20), '7');  // past the token limit
     } else if (pick < 85) {
-      line = "12x4";  // malformed
+      // Malformed: a letter, the clock's colon, or one byte of 0x3A to 0x3F
+      // (the six above the digits, which share their high nibble) in a run
+      // of up to eight digits, which the reader takes a word at a time.
+      switch (random() % 3) {
+        case 0:
+          line = "12x4";
+          break;
+        case 1:
+          line = "1:30";
+          break;
+        default:
+          line = std::to_string(random() % 100000000);
+          line[Below(random, line.size())] =
+              static_cast<char>(0x3A + random() % 6);
+      }
     } else if (pick < 88) {
       line = "$1F";  // hexadecimal
     } else if (pick < 91) {

@@ -33,8 +33,9 @@ struct LinkRecord {
 };
 
 // Reads one record, every line of it, into `record` (which the caller
-// keeps from record to record). REQUIRES: `file` open for reading.
-void ReadLinkRecord(TextFile& file, LinkRecord* record);
+// keeps from record to record); false when a value did not convert (it
+// reads as 0) or reading failed. REQUIRES: `file` open for reading.
+bool ReadLinkRecord(TextFile& file, LinkRecord* record);
 // The same, as a value.
 LinkRecord ReadLinkRecord(TextFile& file);
 

@@ -1,9 +1,11 @@
 #include "reports/links/traffic_record.h"
 
+#include "textfile/record_reader.h"
+
 namespace kavmir {
 
-void ReadTrafficRecord(TextFile& file, TrafficRecord* record) {
-  file.ReadRecord([&](auto& fields) {
+bool ReadTrafficRecord(TextFile& file, TrafficRecord* record) {
+  return ReadRecord(file, [&](auto& fields) {
     if (!fields.Text(&record->address)) return false;
     for (MailKind kind : kMailKinds) {
       if (!fields.Integer(&record->received[kind]) ||
@@ -23,7 +25,7 @@ void ReadTrafficRecord(TextFile& file, TrafficRecord* record) {
 
 TrafficRecord ReadTrafficRecord(TextFile& file) {
   TrafficRecord record;
-  ReadTrafficRecord(file, &record);
+  (void)ReadTrafficRecord(file, &record);
   return record;
 }
 

@@ -54,8 +54,9 @@ struct TrafficRecord {
 };
 
 // Reads one record, all 17 lines, into `record` (which the caller keeps
-// from record to record). REQUIRES: `file` open for reading.
-void ReadTrafficRecord(TextFile& file, TrafficRecord* record);
+// from record to record); false when a value did not convert (it reads as
+// 0) or reading failed. REQUIRES: `file` open for reading.
+bool ReadTrafficRecord(TextFile& file, TrafficRecord* record);
 // The same, as a value.
 TrafficRecord ReadTrafficRecord(TextFile& file);
 

@@ -307,11 +307,8 @@ void WriteBarChart(TextFile& work, TextFile& report) {
     // Records are read without looking for the end of the data: past it a
     // record reads with an empty address, which ends the band.
     for (std::size_t link = 0; link < kLinksPerBand; ++link) {
-      // Only this record's own reads may end the band, not a code left
-      // pending by anything before them.
-      (void)TakePendingError();
-      ReadTrafficRecord(work, &record);
-      if (TakePendingError() != 0 || record.address.empty()) break;
+      // A value that does not convert, or a failed read, ends the band.
+      if (!ReadTrafficRecord(work, &record) || record.address.empty()) break;
       band.AddLink(record);
     }
     band.Write(report);

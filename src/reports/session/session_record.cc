@@ -1,10 +1,12 @@
 #include "reports/session/session_record.h"
 
+#include "textfile/record_reader.h"
+
 namespace kavmir {
 
-void ReadSessionRecord(TextFile& file, SessionLayout layout,
+bool ReadSessionRecord(TextFile& file, SessionLayout layout,
                        SessionRecord* record) {
-  file.ReadRecord([&](auto& fields) {
+  return ReadRecord(file, [&](auto& fields) {
     record->line_number = 0;
     return fields.Integer(&record->flags) &&
            (layout != SessionLayout::kNumbered ||
@@ -22,7 +24,7 @@ void ReadSessionRecord(TextFile& file, SessionLayout layout,
 
 SessionRecord ReadSessionRecord(TextFile& file, SessionLayout layout) {
   SessionRecord record;
-  ReadSessionRecord(file, layout, &record);
+  (void)ReadSessionRecord(file, layout, &record);
   return record;
 }
 

@@ -55,8 +55,9 @@ enum class SessionLayout {
 };
 
 // Reads one record, every line of it, into `record` (which the caller
-// keeps from record to record). REQUIRES: `file` open for reading.
-void ReadSessionRecord(TextFile& file, SessionLayout layout,
+// keeps from record to record); false when a value did not convert (it
+// reads as 0) or reading failed. REQUIRES: `file` open for reading.
+bool ReadSessionRecord(TextFile& file, SessionLayout layout,
                        SessionRecord* record);
 // The same, as a value.
 SessionRecord ReadSessionRecord(TextFile& file, SessionLayout layout);
