@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # kavmir-report.exe under Wine: one report, `view` of it, the exit code of
-# a missing report, and a binkd log imported and reported.
+# a missing report, `repair` of a report without journal, a lines file on
+# standard input (which the child of the table call, started afresh, reads
+# again), `links` without its work file, and a binkd log imported and
+# reported.
 #
 #   wine_cli_test.sh path/to/kavmir-report.exe path/to/scripts/wine-run
 #
@@ -46,6 +49,34 @@ status=0
 run detail --work sessions.txt --report missing.txt 2>/dev/null || status=$?
 [[ $status -eq 3 ]] || fail "a missing report gives exit code $status, want 3"
 [[ ! -e missing.txt ]] || fail "the missing report was created"
+
+# repair: no journal, nothing changed, the 0x1A at the end kept.
+printf 'old\r\n\x1a' > old.txt
+out=$(run repair old.txt) || fail "repair exited with $?"
+[[ "$out" == "no journal: old.txt was not changed" ]] || fail "repair says: $out"
+[[ "$(od -An -tx1 old.txt)" == "$(printf 'old\r\n\x1a' | od -An -tx1)" ]] ||
+  fail "repair changed the report: $(od -c old.txt)"
+status=0
+run repair missing.txt 2>/dev/null || status=$?
+[[ $status -eq 3 ]] || fail "repair of a missing report gives $status, want 3"
+
+# links without its work file: the report stays as it was.
+status=0
+run links --work none.txt --report old.txt 2>/dev/null || status=$?
+[[ $status -eq 4 ]] || fail "links without work file gives $status, want 4"
+[[ "$(od -An -tx1 old.txt)" == "$(printf 'old\r\n\x1a' | od -An -tx1)" ]] ||
+  fail "links left the report changed: $(od -c old.txt)"
+
+# The lines table from a file and from standard input: the same bytes.
+printf '%s\n' 'Modem 1 | 0 | 08 | 20' 'Modem 2 | 0 | 22 | 07' > lines.txt
+: > from-file.txt
+: > from-stdin.txt
+run lines --lines lines.txt --report from-file.txt || fail "lines exited with $?"
+run lines --lines - --report from-stdin.txt < lines.txt ||
+  fail "lines from standard input exited with $?"
+[[ -s from-file.txt ]] || fail "lines wrote no table"
+cmp -s from-file.txt from-stdin.txt ||
+  fail "the lines table from standard input differs: $(od -c from-stdin.txt | head)"
 # A gzip-compressed binkd log across the spring change of Central Europe,
 # with a size past 2^32: 15 seconds long, the byte count clamped.
 printf '%s\n' \
