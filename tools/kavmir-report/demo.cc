@@ -5,7 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -21,7 +21,6 @@
 namespace kavmir_report {
 
 using kavmir_import::ParseLinesFile;
-using kavmir_import::ScreenText;
 namespace {
 
 // The sample week (see examples/generate.py): Monday to Sunday.
@@ -164,12 +163,12 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
   return host.Write("\r\n" + caption(9) + " " + ms + " ms\r\n");
 }
 
-}  // namespace
-
-int RunDemo(const std::string& out_path, bool show) {
+// The demo in a temporary folder, its report moved to `target` (or kept
+// in the folder when that is empty) and shown.
+int BuildDemo(const std::string& target, bool show) {
   ScratchDir work;
   if (!work.ok()) {
-    PrintError("cannot make a temporary folder");
+    if (!Temporaries::Stopping()) PrintError("cannot make a temporary folder");
     return kExitFailed;
   }
   std::string lines_text;
@@ -191,17 +190,30 @@ int RunDemo(const std::string& out_path, bool show) {
   }
 
   // The report is built under a temporary name and moved when complete.
-  std::string bytes;
-  const int code = BuildReportFile(
-      out_path.empty() ? work.File("demo-report.txt") : out_path,
-      [&](ReportHost& host) {
-        DemoHost demo(work, host);
-        return BuildReport(demo, lines);
-      },
-      &bytes);
-  if (code != kExitDone) return code;
-  if (show && !WriteStdout(ScreenText(bytes))) return kExitFailed;
-  return kExitDone;
+  const std::string report =
+      target.empty() ? work.File("demo-report.txt") : target;
+  const int code = BuildReportFile(report, [&](ReportHost& host) {
+    DemoHost demo(work, host);
+    return BuildReport(demo, lines);
+  });
+  if (code != kExitDone || !show) return code;
+  return ViewFile(report) == kExitDone ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+int RunDemo(const std::string& out_path, bool show) {
+  std::string target;
+  if (!out_path.empty()) {
+    std::string error;
+    const std::optional<std::string> file = OutputTarget(out_path, &error);
+    if (!file) {
+      PrintError("--out " + out_path + " " + error);
+      return kExitFailed;
+    }
+    target = *file;
+  }
+  return RunRemovingTemporaries([&] { return BuildDemo(target, show); });
 }
 
 }  // namespace kavmir_report

@@ -10,10 +10,12 @@ namespace kavmir_report {
 
 // Writes the sample work files into a temporary folder, builds the report
 // there with every table and chart, and moves it to `out_path` when it is
-// complete (an existing file there is replaced; nothing is left behind on
-// failure). With an empty `out_path` the report lives in the temporary
-// folder only. When `show` is set the report is printed as UTF-8. Returns
-// an exit code (host.h).
+// complete (an existing file there is replaced, the file a symbolic link
+// there points to in its place; a folder, FIFO, socket or device is
+// refused). Nothing is left behind on failure, nor when a signal stops it
+// (exit 130, 143 or 129). With an empty `out_path` the report lives in the
+// temporary folder only. When `show` is set the report is printed as
+// UTF-8. Returns an exit code (host.h).
 int RunDemo(const std::string& out_path, bool show);
 
 }  // namespace kavmir_report

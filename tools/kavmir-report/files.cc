@@ -1,39 +1,205 @@
 #include "files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "cp866.h"
+#include "host.h"
+#include "host_os.h"
+#include "platform.h"
 
 namespace kavmir_report {
+namespace fs = std::filesystem;
+namespace {
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in),
-                    std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+// A file opened to read, closed when this goes (standard input stays
+// open).
+class Input {
+ public:
+  // "-" is standard input when `dash_is_stdin`.
+  Input(const std::string& path, bool dash_is_stdin) {
+    file_ = dash_is_stdin && path == "-" ? kavmir_import::BinaryStandardInput()
+                                         : OpenToRead(path, &error_);
+  }
+  ~Input() {
+    if (file_ != nullptr && file_ != stdin) std::fclose(file_);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  std::FILE* get() const { return file_; }
+  const std::string& error() const { return error_; }
+
+  // Reads up to `size` bytes, fewer only at the end or on an error (in
+  // *error).
+  std::size_t Read(char* bytes, std::size_t size, std::string* error) {
+    const std::size_t got = std::fread(bytes, 1, size, file_);
+    if (got < size && std::ferror(file_)) {
+      const int why = errno;
+      *error = why != 0 ? ErrnoText(why) : "read error";
+    }
+    return got;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string error_;
+};
+
+// Prints the rest of `input` as a UTF-8 screen shows it. On a read error
+// prints "<what> could not be read: <reason>" and returns `read_failed`.
+int StreamScreenText(Input& input, const std::string& what, int read_failed) {
+  std::vector<char> block(kBlock);
+  for (;;) {
+    std::string error;
+    const std::size_t got = input.Read(block.data(), block.size(), &error);
+    if (got > 0 &&
+        !WriteStdout(kavmir_import::ScreenText({block.data(), got}))) {
+      return kExitFailed;
+    }
+    if (!error.empty()) {
+      PrintError(what + " could not be read: " + error);
+      return read_failed;
+    }
+    if (got < block.size()) return kExitDone;
+  }
 }
 
-std::string_view AppendedPart(std::string_view before, std::string_view after) {
-  std::size_t common = 0;
-  while (common < before.size() && common < after.size() &&
-         before[common] == after[common]) {
-    ++common;
+}  // namespace
+
+ReportEnd NoteReportEnd(const std::string& path) {
+  ReportEnd end;
+  Input input(path, false);
+  if (input.get() == nullptr) return end;
+  const std::optional<std::int64_t> length = SizeOf(input.get());
+  if (!length) return end;
+  const std::size_t tail = static_cast<std::size_t>(
+      std::min<std::int64_t>(*length, kReportTailSize));
+  std::string bytes(tail, '\0');
+  std::string error;
+  if (!SeekTo(input.get(), *length - static_cast<std::int64_t>(tail)) ||
+      input.Read(bytes.data(), tail, &error) != tail) {
+    return end;
   }
-  return after.substr(common);
+  end.known = true;
+  end.length = *length;
+  end.tail = std::move(bytes);
+  return end;
+}
+
+int ShowAppended(const std::string& path, const ReportEnd& before) {
+  Input input(path, false);
+  const std::string what = "the report " + path;
+  if (input.get() == nullptr) {
+    PrintError(what + " could not be read back: " + input.error());
+    return kExitFailed;
+  }
+  std::int64_t from = 0;
+  if (before.known) {
+    const std::int64_t tail_at =
+        before.length - static_cast<std::int64_t>(before.tail.size());
+    std::string now(before.tail.size(), '\0');
+    std::string error;
+    if (!SeekTo(input.get(), tail_at)) {
+      PrintError(what + " could not be read back: " + ErrnoText(errno));
+      return kExitFailed;
+    }
+    const std::size_t got = input.Read(now.data(), now.size(), &error);
+    std::size_t same = 0;
+    while (same < got && now[same] == before.tail[same]) ++same;
+    from = tail_at + static_cast<std::int64_t>(same);
+  }
+  if (!SeekTo(input.get(), from)) {
+    PrintError(what + " could not be read back: " + ErrnoText(errno));
+    return kExitFailed;
+  }
+  return StreamScreenText(input, what, kExitFailed);
+}
+
+int ViewFile(const std::string& path) {
+  Input input(path, true);
+  const std::string what =
+      path == "-" ? std::string("standard input") : "the report " + path;
+  if (input.get() == nullptr) {
+    PrintError(what + " could not be read: " + input.error());
+    return kExitInputNotRead;
+  }
+  return StreamScreenText(input, what, kExitInputNotRead);
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& path,
+                                         std::size_t limit,
+                                         std::string* error) {
+  Input input(path, true);
+  if (input.get() == nullptr) {
+    *error = input.error();
+    return std::nullopt;
+  }
+  std::string bytes;
+  std::vector<char> block(kBlock);
+  for (;;) {
+    const std::size_t got = input.Read(block.data(), block.size(), error);
+    if (got > limit - std::min(limit, bytes.size())) {
+      *error = "holds more than " + std::to_string(limit >> 20) +
+               " MiB, more than such a file ever needs";
+      return std::nullopt;
+    }
+    bytes.append(block.data(), got);
+    if (!error->empty()) return std::nullopt;
+    if (got < block.size()) return bytes;
+  }
+}
+
+std::optional<std::string> OutputTarget(const std::string& path,
+                                        std::string* error) {
+  fs::path at = path;
+  for (int links = 0;; ++links) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(at, ec);
+    switch (status.type()) {
+      case fs::file_type::not_found:
+      case fs::file_type::regular:
+        return at.string();
+      case fs::file_type::symlink: {
+        if (links == 40) {
+          *error = "is a symbolic link in a loop, or in a chain too long";
+          return std::nullopt;
+        }
+        const fs::path target = fs::read_symlink(at, ec);
+        if (ec) {
+          *error = "is a symbolic link that cannot be read: " + ec.message();
+          return std::nullopt;
+        }
+        at = target.is_absolute() ? target : at.parent_path() / target;
+        continue;
+      }
+      case fs::file_type::directory:
+        *error = "is a folder: give the name of a file";
+        return std::nullopt;
+      case fs::file_type::fifo:
+        *error = "is a FIFO: give the name of a regular file";
+        return std::nullopt;
+      case fs::file_type::socket:
+        *error = "is a socket: give the name of a regular file";
+        return std::nullopt;
+      case fs::file_type::character:
+      case fs::file_type::block:
+        *error = "is a device: give the name of a regular file";
+        return std::nullopt;
+      default:
+        *error = ec ? ec.message() : "is not a regular file";
+        return std::nullopt;
+    }
+  }
 }
 
 bool WriteStdout(std::string_view bytes) {
-#if defined(_WIN32)
-  static const bool binary = (_setmode(_fileno(stdout), _O_BINARY), true);
-  (void)binary;
-#endif
   if (bytes.empty()) return true;
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
          std::fflush(stdout) == 0;

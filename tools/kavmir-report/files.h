@@ -1,26 +1,62 @@
-// Files the command-line host reads and writes itself: whole-file reads,
-// the part a table call appended, and reports written under a temporary
-// name and renamed when complete.
+// Files the command-line host reads and writes itself: a report's end
+// before a table call (to show what the call appended, and to put a head
+// back), files shown or read in blocks, and where an output goes.
 
 #ifndef KAVMIR_TOOLS_KAVMIR_REPORT_FILES_H_
 #define KAVMIR_TOOLS_KAVMIR_REPORT_FILES_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kavmir_report {
 
-// The bytes of a file, or nullopt when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// The library cuts a trailing end-of-file byte 0x1A within the last 128
+// bytes of a report before it appends, so a table begins at most this far
+// before the report's old end.
+inline constexpr std::size_t kReportTailSize = 128;
 
-// What a call appended to a file that held `before` and now holds `after`:
-// everything behind their longest common prefix. (The library may cut a
-// trailing end-of-file byte 0x1A before it appends, so `after` need not
-// start with all of `before`.)
-std::string_view AppendedPart(std::string_view before, std::string_view after);
+// A report's end before a table call.
+struct ReportEnd {
+  bool known = false;       // the report was there, a regular file, readable
+  std::int64_t length = 0;  // its length
+  std::string tail;         // its last bytes (up to kReportTailSize)
+};
 
-// Writes `bytes` to stdout unchanged (binary on Windows); false on error.
+// The end of the report at `path` (not known when it is missing, is not a
+// regular file, or cannot be read).
+ReportEnd NoteReportEnd(const std::string& path);
+
+// Prints what a table call appended to the report at `path` as UTF-8, a
+// block at a time: from the first of the old last bytes that the call
+// changed, or from the old end (the whole report when its end was not
+// known). Returns an exit code (host.h); failures are printed.
+int ShowAppended(const std::string& path, const ReportEnd& before);
+
+// Prints a CP866 file ("-": standard input) as UTF-8, a block at a time.
+// Returns an exit code; 5 when it cannot be opened or read.
+int ViewFile(const std::string& path);
+
+// The most a lines file may hold: some thousand lines would be a few
+// hundred KiB.
+inline constexpr std::size_t kLinesFileLimit = std::size_t{16} << 20;
+
+// The bytes of a small file ("-": standard input), read whole; nullopt,
+// with the reason in *error, when it cannot be opened or read, is not a
+// regular file, or holds more than `limit` bytes.
+std::optional<std::string> ReadSmallFile(const std::string& path,
+                                         std::size_t limit, std::string* error);
+
+// The file that an output named `path` is written to: `path` itself, or
+// the file at the end of the symbolic links there. nullopt, with the
+// reason in *error, when that is a folder, FIFO, socket or device. A
+// missing file is fine: the output makes it.
+std::optional<std::string> OutputTarget(const std::string& path,
+                                        std::string* error);
+
+// Writes `bytes` to stdout unchanged; false on error.
 bool WriteStdout(std::string_view bytes);
 
 }  // namespace kavmir_report

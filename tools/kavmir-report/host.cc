@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host_os.h"
+
 namespace kavmir_report {
 
 bool SetShortText(std::string_view text, std::uint8_t* field) {
@@ -61,29 +63,37 @@ int ExitCodeOfResult(std::int32_t result, const ReportRequest& request,
       return kExitDone;
     case KAVMIR_RESULT_REPORT_NOT_OPENED: {
       std::error_code ec;
-      const bool exists = std::filesystem::exists(report, ec);
-      if (creates_report) {
+      const bool exists =
+          std::filesystem::exists(std::filesystem::symlink_status(report, ec));
+      const std::string why = exists ? WhyNotOpened(report, true) : "";
+      if (creates_report && !exists) {
         PrintError("the report " + report +
-                   " could be neither opened for appending nor created: "
-                   "check that its folder exists and is writable.");
+                   " could not be created: check that its folder exists and "
+                   "is writable.");
       } else if (!exists) {
         PrintError("the report " + report +
                    " does not exist. Tables append to an existing report and "
                    "do not create it (only `busy` does): create an empty one "
                    "first, for example with `: > " +
                    report + "`.");
+      } else if (!why.empty()) {
+        PrintError("the report " + report +
+                   " could not be opened for appending: " + why + ".");
       } else {
         PrintError("the report " + report +
-                   " could not be opened for appending: check that it is "
-                   "writable and that no other program is writing to it.");
+                   " could not be opened for appending: check that no other "
+                   "program is writing to it.");
       }
       return kExitReportNotOpened;
     }
-    case KAVMIR_RESULT_WORK_FILE_NOT_OPENED:
-      PrintError("the work file " + work +
-                 " could not be read: check that it exists, is readable and "
-                 "is not held open for writing.");
+    case KAVMIR_RESULT_WORK_FILE_NOT_OPENED: {
+      const std::string why = WhyNotOpened(work, false);
+      PrintError("the work file " + work + " could not be read: " +
+                 (why.empty() ? "check that it is readable and not held open "
+                                "for writing."
+                              : why + "."));
       return kExitWorkFileNotOpened;
+    }
     default:
       PrintError("the library returned the unknown result " +
                  std::to_string(result));

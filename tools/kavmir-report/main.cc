@@ -2,9 +2,12 @@
 //
 // Each table subcommand fills the records a host fills, calls one exported
 // function through the public header and the shared library, and turns its
-// result into an exit code (host.h). The program never writes into a report
-// itself: the library appends the tables, and `demo` builds its report
-// under a temporary name.
+// result into an exit code (host.h). The call is made in a child process,
+// so that a signal stops it at once and the report is repaired
+// (table_call.h). The program never writes into a report itself, except
+// to cut off again the head `links` and `traffic` write before they find
+// their work file missing: the library appends the tables, and `demo` and
+// `report` build their reports under temporary names.
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
@@ -20,23 +23,17 @@
 #include "demo.h"
 #include "files.h"
 #include "host.h"
+#include "host_os.h"
 #include "kavmir/kavmir.h"
 #include "lines_file.h"
 #include "node_commands.h"
 #include "switches.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+#include "table_call.h"
 
 namespace kavmir_report {
 
 using kavmir_import::Cp866ToUtf8;
 using kavmir_import::ParseLinesFile;
-using kavmir_import::ScreenText;
 namespace {
 
 using TableFn = std::int32_t(KAVMIR_CALL*)(const ReportRequest*, std::uint8_t*);
@@ -45,6 +42,8 @@ using TableFn = std::int32_t(KAVMIR_CALL*)(const ReportRequest*, std::uint8_t*);
 struct TableCommand {
   CLI::App* app = nullptr;
   bool reads_work_file = true;
+  bool creates_report = false;     // busy
+  bool writes_head_first = false;  // links, traffic
   std::string work;
   std::string report;
   std::string line_kind = "plain";
@@ -74,7 +73,8 @@ constexpr const char* kExitCodes =
     "Exit codes: 0 done; 1 other failure; 2 bad arguments; 3 the report "
     "could not be opened (library result 48); 4 the work file could not be "
     "read (96); 5 a lines file, a viewed file or a log could not be read; 6 "
-    "a log is not binkd's.";
+    "a log is not binkd's; 130, 143, 129 stopped by SIGINT (Ctrl-C), SIGTERM "
+    "or SIGHUP, the report put back.";
 
 void AddTableOptions(TableCommand* command) {
   CLI::App* app = command->app;
@@ -147,19 +147,17 @@ ReportRequest Request(const TableCommand& command) {
   return request;
 }
 
-// Runs a table call with --show around it.
+// Runs a table call of a subcommand (table_call.h).
 int CallTable(const TableCommand& command, const ReportRequest& request,
-              bool creates_report, const std::function<std::int32_t()>& call) {
-  std::string before;
-  if (command.show) before = ReadWholeFile(command.report).value_or("");
-  const int code = ExitCodeOfResult(call(), request, creates_report);
-  if (code == kExitDone && command.show) {
-    const std::string after = ReadWholeFile(command.report).value_or("");
-    if (!WriteStdout(ScreenText(AppendedPart(before, after)))) {
-      return kExitFailed;
-    }
-  }
-  return code;
+              const std::function<std::int32_t()>& call,
+              std::optional<std::string> input = std::nullopt) {
+  TableCall table;
+  table.request = &request;
+  table.creates_report = command.creates_report;
+  table.writes_head_first = command.writes_head_first;
+  table.show = command.show;
+  table.input = std::move(input);
+  return kavmir_report::CallTable(table, call);
 }
 
 int RunSwitched(const SwitchedCommand& command) {
@@ -204,32 +202,36 @@ int RunSwitched(const SwitchedCommand& command) {
     return WriteStdout(text) ? kExitDone : kExitFailed;
   }
   const ReportRequest request = Request(command);
-  return CallTable(command, request, false,
+  return CallTable(command, request,
                    [&] { return command.function(&request, record); });
 }
 
 int RunLines(const TableCommand& command, const std::string& lines_path) {
   const ReportRequest request = Request(command);
-  const std::optional<std::string> text = ReadWholeFile(lines_path);
+  std::string error;
+  std::optional<std::string> text =
+      ReadSmallFile(lines_path, kLinesFileLimit, &error);
   if (!text) {
-    PrintError("the lines file " + lines_path + " could not be read.");
+    PrintError("the lines file " + lines_path + " could not be read: " + error);
     return kExitInputNotRead;
   }
   std::vector<LineRecord> lines;
-  std::string error;
   if (!ParseLinesFile(*text, &lines, &error)) {
     PrintError("the lines file " + lines_path + ", " + error);
     return kExitInputNotRead;
   }
   const auto count = static_cast<std::int32_t>(lines.size());
-  return CallTable(command, request, false, [&] {
-    return MakeLinesTable(&request, lines.data(), &count);
-  });
+  std::optional<std::string> input;
+  if (lines_path == "-") input = std::move(*text);
+  return CallTable(
+      command, request,
+      [&] { return MakeLinesTable(&request, lines.data(), &count); },
+      std::move(input));
 }
 
 int RunBusy(const TableCommand& command, const BusyPeriod& period) {
   const ReportRequest request = Request(command);
-  return CallTable(command, request, true,
+  return CallTable(command, request,
                    [&] { return MakeBusyHistogram(&request, &period); });
 }
 
@@ -283,15 +285,6 @@ int RunVersion() {
   return WriteStdout(text) ? kExitDone : kExitFailed;
 }
 
-int RunView(const std::string& path) {
-  const std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes) {
-    PrintError("the report " + path + " could not be read.");
-    return kExitInputNotRead;
-  }
-  return WriteStdout(ScreenText(*bytes)) ? kExitDone : kExitFailed;
-}
-
 int Main(int argc, char** argv) {
   CLI::App app{
       "kavmir-report: writes the tables and charts of the mailer statistics "
@@ -336,10 +329,12 @@ int Main(int argc, char** argv) {
                kSummaryTcpIpSwitches, MakeSummaryTableI, true);
   add_switched("links", "link table (MakeLinkTable; link work file)",
                kLinkSwitches, MakeLinkTable, false);
+  switched.back()->writes_head_first = true;
   add_switched("traffic",
                "traffic by mail kind, table and bar chart (MakeTransferTable; "
                "traffic work file)",
                kTrafficSwitches, MakeTransferTable, false);
+  switched.back()->writes_head_first = true;
   add_switched("links-extended",
                "sysop, second address and station per link "
                "(MakeExtendedTable; link work file)",
@@ -355,7 +350,9 @@ int Main(int argc, char** argv) {
       "lines", "table of the Dial-Up lines (MakeLinesTable; a lines file)");
   AddTableOptions(&lines);
   std::string lines_path;
-  lines.app->add_option("--lines", lines_path, "the lines file")
+  lines.app
+      ->add_option("--lines", lines_path,
+                   "the lines file (- for standard input)")
       ->type_name("FILE")
       ->required();
   lines.app->footer(
@@ -366,6 +363,7 @@ int Main(int argc, char** argv) {
       std::string(kExitCodes));
 
   TableCommand busy;
+  busy.creates_report = true;
   busy.app = app.add_subcommand(
       "busy",
       "busy histogram of one line over a period of the day "
@@ -406,7 +404,24 @@ int Main(int argc, char** argv) {
   CLI::App* view = app.add_subcommand(
       "view", "print a CP866 report as UTF-8 (the file is not changed)");
   std::string view_path;
-  view->add_option("FILE", view_path, "the report")->required();
+  view->add_option("FILE", view_path, "the report (- for standard input)")
+      ->required();
+
+  CLI::App* repair = app.add_subcommand(
+      "repair",
+      "put a report back as it was before a table call that was killed while "
+      "it wrote, by the journal the call left beside it "
+      "(REPORT.kavmir-journal); a report without one is left as it is");
+  std::string repair_path;
+  repair->add_option("REPORT", repair_path, "the report")->required();
+  repair->footer(
+      "Exit codes: 0 done (the report was put back, or had nothing to put "
+      "back); 1 other failure; 2 bad arguments; 3 the report could not be "
+      "opened for writing.");
+
+  // The child of a table call (host_os.h); not for people.
+  bool child_call = false;
+  app.add_flag(kChildCallOption, child_call)->group("");
 
   CLI::App* demo = app.add_subcommand(
       "demo",
@@ -415,8 +430,9 @@ int Main(int argc, char** argv) {
   std::string demo_out;
   bool demo_quiet = false;
   demo->add_option("--out", demo_out,
-                   "keep the report here (replaced when complete); without "
-                   "it the report is removed after it is shown")
+                   "keep the report here (a regular file, replaced when "
+                   "complete; a symbolic link is followed); without it the "
+                   "report is removed after it is shown")
       ->type_name("FILE");
   demo->add_flag("--quiet", demo_quiet, "do not show the report");
 
@@ -434,6 +450,7 @@ int Main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  if (child_call) BecomeChildCall();
   try {
     for (const auto& command : switched) {
       if (command->app->parsed()) return RunSwitched(*command);
@@ -446,7 +463,8 @@ int Main(int argc, char** argv) {
       return RunNames(names_kind, number, names_cp866);
     }
     if (version->parsed()) return RunVersion();
-    if (view->parsed()) return RunView(view_path);
+    if (view->parsed()) return ViewFile(view_path);
+    if (repair->parsed()) return RunRepair(repair_path);
     if (demo->parsed()) return RunDemo(demo_out, !demo_quiet);
     if (const std::optional<int> code = RunNodeCommands(node)) return *code;
   } catch (const UsageError& e) {
@@ -461,11 +479,7 @@ int Main(int argc, char** argv) {
 }  // namespace kavmir_report
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
-  if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR) {
-    SetConsoleOutputCP(CP_UTF8);  // show the UTF-8 text on a console
-  }
-#endif
+  kavmir_report::PrepareStandardStreams();
   try {
     return kavmir_report::Main(argc, argv);
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "binkd_import.h"
+#include "files.h"
 #include "host.h"
 #include "node_report.h"
 #include "platform.h"
@@ -218,10 +219,25 @@ void AddSourceOptions(CLI::App* app, LogSource* source) {
       ->required();
 }
 
+// The file an output option names, symbolic links followed; nullopt, with
+// a message, when that is not a regular file or none.
+std::optional<std::string> OutputFile(const char* option,
+                                      const std::string& path) {
+  std::string error;
+  std::optional<std::string> target = OutputTarget(path, &error);
+  if (!target) PrintError(std::string(option) + " " + path + " " + error);
+  return target;
+}
+
 int RunImportBinkd(const NodeCommands& commands) {
   ImportOptions options = OptionsOf(commands.import_source);
   options.out_dir = commands.out_dir;
   options.json_path = commands.json;
+  if (!options.json_path.empty() && options.json_path != "-") {
+    const std::optional<std::string> json = OutputFile("--json", commands.json);
+    if (!json) return kExitFailed;
+    options.json_path = *json;
+  }
   std::error_code ec;
   std::filesystem::create_directories(options.out_dir, ec);
   if (!std::filesystem::is_directory(options.out_dir)) {
@@ -244,22 +260,31 @@ int RunReportBinkd(const NodeCommands& commands) {
     }
     SetPeriod(commands.period, &options);
   }
-  ScratchDir work("kavmir-import-");
-  if (!work.ok()) {
-    PrintError("cannot make a temporary folder");
-    return kExitFailed;
-  }
-  options.out_dir = work.path();
-  ImportResult result;
-  const int code = Import(options, &result);
-  if (code != kExitDone) return code;
-  PrintWarnings(result);
-  NodeReportInput input;
-  input.work_dir = work.path();
-  input.first_day = options.from ? options.from : result.first_day;
-  input.last_day = options.to ? options.to : result.last_day;
-  input.today = options.today;
-  return WriteNodeReport(input, commands.report_binkd_file);
+  const std::optional<std::string> report =
+      OutputFile("--report", commands.report_binkd_file);
+  if (!report) return kExitFailed;
+  return RunRemovingTemporaries([&] {
+    // The import's work files and its spool go into a folder of their own.
+    ScratchDir work("kavmir-import-");
+    if (!work.ok()) {
+      if (!Temporaries::Stopping()) {
+        PrintError("cannot make a temporary folder");
+      }
+      return static_cast<int>(kExitFailed);
+    }
+    options.out_dir = work.path();
+    ImportResult result;
+    const int code = Import(options, &result);
+    if (code != kExitDone) return code;
+    if (Temporaries::Stopping()) return static_cast<int>(kExitFailed);
+    PrintWarnings(result);
+    NodeReportInput input;
+    input.work_dir = work.path();
+    input.first_day = options.from ? options.from : result.first_day;
+    input.last_day = options.to ? options.to : result.last_day;
+    input.today = options.today;
+    return WriteNodeReport(input, *report);
+  });
 }
 
 int RunReportWork(const NodeCommands& commands) {
@@ -277,7 +302,11 @@ int RunReportWork(const NodeCommands& commands) {
                        "' is not a date of the form 2026-12-13"};
     }
   }
-  return WriteNodeReport(input, commands.report_work_file);
+  const std::optional<std::string> report =
+      OutputFile("--report", commands.report_work_file);
+  if (!report) return kExitFailed;
+  return RunRemovingTemporaries(
+      [&] { return WriteNodeReport(input, *report); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "work_writer.h"
 
 namespace kavmir_report {
+namespace fs = std::filesystem;
 namespace {
 
 using kavmir_import::CivilDate;
@@ -222,9 +224,16 @@ int WriteNodeReport(const NodeReportInput& input,
   // The lines table: the work folder's lines file, else one TCP/IP line.
   std::vector<LineRecord> lines;
   std::string error;
-  const std::optional<std::string> lines_text =
-      ReadWholeFile(work(kavmir_import::kLinesFile));
-  if (lines_text) {
+  const std::string lines_path = work(kavmir_import::kLinesFile);
+  std::error_code missing;
+  if (fs::exists(fs::symlink_status(lines_path, missing))) {
+    const std::optional<std::string> lines_text =
+        ReadSmallFile(lines_path, kLinesFileLimit, &error);
+    if (!lines_text) {
+      PrintError("the lines file " + lines_path +
+                 " could not be read: " + error);
+      return kExitInputNotRead;
+    }
     if (!kavmir_import::ParseLinesFile(*lines_text, &lines, &error)) {
       PrintError("the lines file " + work(kavmir_import::kLinesFile) + ", " +
                  error);
@@ -249,7 +258,7 @@ int WriteNodeReport(const NodeReportInput& input,
   // sessions would count their time against one day.
   ScratchDir scratch("kavmir-report-");
   if (!scratch.ok()) {
-    PrintError("cannot make a temporary folder");
+    if (!Temporaries::Stopping()) PrintError("cannot make a temporary folder");
     return kExitFailed;
   }
   std::string busy_sessions = sessions;
@@ -264,6 +273,7 @@ int WriteNodeReport(const NodeReportInput& input,
   const auto caption = [](std::int32_t number) {
     return LibraryText(_stNma, number);
   };
+  if (Temporaries::Stopping()) return kExitFailed;
   return BuildReportFile(report_path, [&](ReportHost& host) {
     std::string head = caption(5) + ": " + DateOf(input.today) + "\r\n";
     if (first && last) {

@@ -29,8 +29,10 @@ struct NodeReportInput {
   kavmir_import::CivilDate today;  // for the "created" line
 };
 
-// Writes the report to `report_path` (replaced whole when complete).
-// Returns an exit code; warnings and failures go to stderr.
+// Writes the report to `report_path`, a regular file or none (see
+// OutputTarget, files.h), replaced whole when the report is complete; what
+// it makes meanwhile is kept in temporary folders (temporaries.h). Returns
+// an exit code; warnings and failures go to stderr.
 int WriteNodeReport(const NodeReportInput& input,
                     const std::string& report_path);
 

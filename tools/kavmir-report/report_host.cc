@@ -2,12 +2,15 @@
 
 #include "report_host.h"
 
+#include <cerrno>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <system_error>
 
 #include "files.h"
+#include "host_os.h"
 
 namespace kavmir_report {
 namespace fs = std::filesystem;
@@ -23,23 +26,8 @@ std::string DateText(std::int64_t year, int month, int day, int weekday) {
          " " + LibraryText(GetStMonth, month) + " " + std::to_string(year);
 }
 
-ScratchDir::ScratchDir(std::string_view prefix) {
-  std::error_code ec;
-  const fs::path base = fs::temp_directory_path(ec);
-  std::random_device random;
-  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-    fs::path candidate =
-        base / (std::string(prefix) + std::to_string(random()));
-    if (fs::create_directory(candidate, ec)) path_ = candidate;
-  }
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) fs::remove_all(path_, ignored);
-}
-
 bool ReportHost::Write(std::string_view cp866) {
+  if (Temporaries::Stopping()) return false;
   std::ofstream out(report_, std::ios::binary | std::ios::app);
   out.write(cp866.data(), static_cast<std::streamsize>(cp866.size()));
   out.close();
@@ -55,6 +43,7 @@ bool ReportHost::Heading(const std::string& cp866) {
 }
 
 bool ReportHost::Lines(const std::vector<LineRecord>& lines) {
+  if (Temporaries::Stopping()) return false;
   ReportRequest request{};
   if (!SetShortText(report_, request.ReportFilePath)) {
     return Fail("a path is longer than 255 bytes: " + report_);
@@ -76,7 +65,7 @@ bool ReportHost::Fail(const std::string& message) {
 namespace {
 
 // Moves the finished report over `to`, replacing a file there.
-bool MoveInto(const std::string& from, const std::string& to) {
+std::error_code MoveInto(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
   if (ec) {  // some platforms refuse to rename over an existing file
@@ -84,48 +73,73 @@ bool MoveInto(const std::string& from, const std::string& to) {
     fs::remove(to, ignored);
     fs::rename(from, to, ec);
   }
-  return !ec;
+  return ec;
 }
 
 }  // namespace
 
-int BuildReportFile(const std::string& out_path,
-                    const std::function<bool(ReportHost&)>& build,
-                    std::string* bytes) {
-  // Beside the output, so that the rename stays within one file system.
-  const std::string report =
-      out_path + ".partial-" + std::to_string(std::random_device{}());
+int BuildReportFile(const std::string& target,
+                    const std::function<bool(ReportHost&)>& build) {
+  // Beside the target, so that the move stays within one file system.
+  fs::path folder;
+  std::string error;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && folder.empty(); ++attempt) {
+    const fs::path candidate = target + ".partial-" + std::to_string(random());
+    if (Temporaries::MakeFolder(candidate, &error)) {
+      folder = candidate;
+    } else if (std::error_code ec;
+               Temporaries::Stopping() || !fs::exists(candidate, ec)) {
+      break;  // not a name taken: no other name will do better
+    }
+  }
+  if (Temporaries::Stopping()) return kExitFailed;
+  if (folder.empty()) {
+    PrintError("cannot make a temporary folder beside " + target + ": " +
+               error);
+    return kExitFailed;
+  }
+  const std::string report = (folder / "report").string();
+  bool done = false;
   {
     std::ofstream create(report, std::ios::binary | std::ios::trunc);
     if (!create) {
-      PrintError("cannot create " + report);
-      return kExitFailed;
+      PrintError("cannot create " + report + ": " + ErrnoText(errno));
+    } else {
+      create.close();
+      ReportHost host(report);
+      done = build(host) && Temporaries::UnlessStopping([&] {
+               const std::error_code ec = MoveInto(report, target);
+               if (!ec) return true;
+               PrintError("cannot move the finished report to " + target +
+                          ": " + ec.message());
+               return false;
+             });
     }
   }
-  ReportHost host(report);
-  const auto discard = [&] {
-    std::error_code ignored;
-    fs::remove(report, ignored);
-  };
-  if (!build(host)) {
-    discard();
-    return kExitFailed;
-  }
-  if (bytes != nullptr) {
-    const std::optional<std::string> read = ReadWholeFile(report);
-    if (!read) {
-      PrintError("cannot read back " + report);
-      discard();
-      return kExitFailed;
-    }
-    *bytes = *read;
-  }
-  if (!MoveInto(report, out_path)) {
-    discard();
-    PrintError("cannot move the finished report to " + out_path);
-    return kExitFailed;
-  }
-  return kExitDone;
+  Temporaries::RemoveFolder(folder);
+  return done ? kExitDone : kExitFailed;
+}
+
+int RunRemovingTemporaries(const std::function<int()>& job) {
+  std::exception_ptr thrown;
+  const int code = RunStoppable(
+      [&] {
+        try {
+          return job();
+        } catch (...) {
+          thrown = std::current_exception();
+          return static_cast<int>(kExitFailed);
+        }
+      },
+      [] { return Temporaries::RemoveAllForStop(); },
+      [](const StopSignal& stop, bool removed) {
+        PrintError("stopped by " + stop.name + "; " +
+                   (removed ? "the temporary files were removed"
+                            : "some temporary files could not be removed"));
+      });
+  if (thrown) std::rethrow_exception(thrown);
+  return code;
 }
 
 }  // namespace kavmir_report

@@ -4,7 +4,7 @@
 // between them, in the library's words (month, weekday and caption texts),
 // appended to one report file. `demo` and `report` build their reports
 // with it, under a temporary name that is renamed when the report is
-// whole.
+// whole; a stop removes what they made.
 
 #ifndef KAVMIR_TOOLS_KAVMIR_REPORT_REPORT_HOST_H_
 #define KAVMIR_TOOLS_KAVMIR_REPORT_REPORT_HOST_H_
@@ -18,6 +18,7 @@
 
 #include "host.h"
 #include "kavmir/kavmir.h"
+#include "temporaries.h"
 
 namespace kavmir_report {
 
@@ -29,24 +30,6 @@ std::string LibraryText(TextFn fn, std::int32_t number);
 // "Воскpесенье, 6 Декабpь 2026" in the library's words: weekday, day,
 // month, year. `weekday` 0 is Sunday.
 std::string DateText(std::int64_t year, int month, int day, int weekday);
-
-// A temporary folder, removed with its files when this goes away.
-class ScratchDir {
- public:
-  explicit ScratchDir(std::string_view prefix = "kavmir-");
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  std::string path() const { return path_.string(); }
-  std::string File(std::string_view name) const {
-    return (path_ / std::string(name)).string();
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 class ReportHost {
  public:
@@ -63,6 +46,7 @@ class ReportHost {
   template <typename Fn, typename Arg>
   bool Table(Fn fn, const std::string& work_file, std::int32_t line_kind,
              Arg* arg) {
+    if (Temporaries::Stopping()) return false;
     ReportRequest request{};
     if (!SetShortText(work_file, request.WorkFilePath) ||
         !SetShortText(report_, request.ReportFilePath)) {
@@ -86,13 +70,18 @@ class ReportHost {
   std::string report_;
 };
 
-// Builds a report with `build` under a temporary name beside `out_path`
-// (an empty report to begin with) and moves it to `out_path` when `build`
-// returns true; otherwise removes it. Returns an exit code; *bytes gets
-// the finished report when asked for.
-int BuildReportFile(const std::string& out_path,
-                    const std::function<bool(ReportHost&)>& build,
-                    std::string* bytes = nullptr);
+// Builds a report with `build` and moves it to `target` (a regular file
+// or none: see OutputTarget, files.h) when `build` returns true. The report
+// is built in a temporary folder of its own beside `target` (an empty
+// report to begin with; the library's journal goes beside it), which goes
+// whatever happens. Returns an exit code.
+int BuildReportFile(const std::string& target,
+                    const std::function<bool(ReportHost&)>& build);
+
+// Runs `job`, which keeps what it makes in temporary folders (ScratchDir,
+// BuildReportFile), so that a stop removes them and ends the program with
+// 130 (SIGINT, Ctrl-C), 143 (SIGTERM) or 129 (SIGHUP).
+int RunRemovingTemporaries(const std::function<int()>& job);
 
 }  // namespace kavmir_report
 

@@ -6,6 +6,9 @@
 #ifndef KAVMIR_TOOLS_KAVMIR_REPORT_TESTS_CLI_SUPPORT_H_
 #define KAVMIR_TOOLS_KAVMIR_REPORT_TESTS_CLI_SUPPORT_H_
 
+#include <sys/types.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,8 @@
 namespace kavmir_test {
 
 struct Result {
-  int code = -1;
+  int code = -1;   // the exit code; -1 when the program did not exit
+  int signal = 0;  // the signal that ended it (WaitCli)
   std::string out;
   std::string err;
 };
@@ -24,6 +28,28 @@ struct Result {
 // file `input` of `dir`, or empty.
 Result RunCli(const TempDir& dir, const std::vector<std::string>& args,
               const std::string& input = "");
+
+// Runs kavmir-report as RunCli does (`input` a file of `dir` or an
+// absolute path), under a shell's limits: at most `memory_kib` KiB of
+// address space (none when 0) and `seconds` of time, after which `timeout`
+// ends it (exit code 124). With `discard_output` its standard output goes
+// to /dev/null.
+Result RunCliLimited(const TempDir& dir, const std::vector<std::string>& args,
+                     const std::string& input, long memory_kib, int seconds,
+                     bool discard_output = false);
+
+// Starts kavmir-report with `args` in `dir` and leaves it running, in a
+// process group of its own (so that a signal can go to the whole group, as
+// a terminal sends Ctrl-C). Standard input is empty; standard output and
+// error go to the files "stdout" and "stderr" of `dir`. `environment` is
+// added to the program's environment.
+pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& environment = {});
+
+// Waits at most `seconds` for a program StartCli started to end: its exit
+// code, or the signal that ended it. When it does not end in time its
+// group is killed, and the code is -1 with no signal.
+Result WaitCli(const TempDir& dir, pid_t pid, double seconds);
 
 // Lines given in UTF-8, each indented by `indent` spaces, as CP866 CR LF.
 std::string Indented(std::size_t indent, std::vector<std::string> lines);

@@ -2,11 +2,17 @@
 // it, on small work files, with the reports compared to tables worked out
 // by hand and with the exit codes of its error paths.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -199,6 +205,11 @@ TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
   const std::string old_report = "old report\r\n";
   dir.Write("sessions.txt", Session("256", "2:5020/1", "33600", "1", "", ""));
   dir.Write("bad-lines.txt", "Modem 1 | seven | 08 | 20\n");
+  // A lines file past 16 MiB (a sparse one: zeros), a folder and a FIFO.
+  dir.Write("huge-lines.txt", "");
+  std::filesystem::resize_file(dir.Path("huge-lines.txt"), (16 << 20) + 1);
+  std::filesystem::create_directory(dir.Path("folder"));
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
   struct Case {
     std::string what;
     std::vector<std::string> args;
@@ -209,7 +220,8 @@ TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
       {"missing work file",
        {"detail", "--work", "none.txt", "--report", "report.txt"},
        4,
-       "the work file none.txt could not be read"},
+       "the work file none.txt could not be read: No such file or "
+       "directory"},
       {"missing work file, work file opened first",
        {"summary", "--work", "none.txt", "--report", "report.txt"},
        4,
@@ -252,16 +264,54 @@ TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
         "--start-hour", "0", "--hours", "49"},
        2,
        "--hours"},
+      {"report that is a folder",
+       {"detail", "--work", "sessions.txt", "--report", "folder"},
+       3,
+       "the report folder could not be opened for appending: Is a "
+       "directory"},
       {"missing lines file",
        {"lines", "--report", "report.txt", "--lines", "none.txt"},
        5,
-       "the lines file none.txt could not be read"},
+       "the lines file none.txt could not be read: No such file or "
+       "directory"},
+      {"lines file that is a FIFO (no writer: never read)",
+       {"lines", "--report", "report.txt", "--lines", "fifo"},
+       5,
+       "the lines file fifo could not be read: is a FIFO, not a regular "
+       "file"},
+      {"lines file that is a device",
+       {"lines", "--report", "report.txt", "--lines", "/dev/zero"},
+       5,
+       "the lines file /dev/zero could not be read: is a device, not a "
+       "regular file"},
+      {"lines file that is a folder",
+       {"lines", "--report", "report.txt", "--lines", "folder"},
+       5,
+       "the lines file folder could not be read: Is a directory"},
+      {"lines file past 16 MiB",
+       {"lines", "--report", "report.txt", "--lines", "huge-lines.txt"},
+       5,
+       "the lines file huge-lines.txt could not be read: holds more than 16 "
+       "MiB"},
       {"malformed lines file",
        {"lines", "--report", "report.txt", "--lines", "bad-lines.txt"},
        5,
        "row 1: days back 'seven' is not a 32-bit integer"},
       {"no subcommand", {}, 2, "A subcommand is required"},
-      {"view of a missing file", {"view", "none.txt"}, 5, "none.txt"},
+      {"view of a missing file",
+       {"view", "none.txt"},
+       5,
+       "the report none.txt could not be read: No such file or directory"},
+      {"view of a folder",
+       {"view", "folder"},
+       5,
+       "the report folder could not be read: Is a directory"},
+      {"view of a FIFO", {"view", "fifo"}, 5, "is a FIFO, not a regular file"},
+      {"view of a device",
+       {"view", "/dev/zero"},
+       5,
+       "the report /dev/zero could not be read: is a device, not a regular "
+       "file"},
   };
   for (const Case& c : cases) {
     dir.Write("report.txt", old_report);
@@ -486,6 +536,259 @@ TEST(CliDemoTest, WritesTheWholeReportUnderItsNameOnly) {
   const Result bad = RunCli(dir, {"demo", "--out", "no/such/demo.txt"});
   EXPECT_EQ(bad.code, 1);
   EXPECT_EQ(bad.out, "");
+}
+
+// --- links and traffic: a head written, then the work file fails ----------
+
+// `links` and `traffic` write their head before they open their work file,
+// and the library keeps that head when the work file fails (result 96).
+// The program checks the work file first, and cuts off a head written all
+// the same: the report is as it was, its 0x1A included.
+TEST(CliHeadTest, LinksAndTrafficLeaveTheReportAsItWasWhenTheWorkFileFails) {
+  TempDir dir;
+  const std::string old_report = "old report\r\n\x1A";
+  dir.Write("links.txt", CrLf({"1", "2:5020/1", "2:5020/1", "Station", "Sysop",
+                               "Mailer", "", "0", "0", "0", "00:00", "", "1"}));
+  dir.Write("traffic.txt", CrLf({"2:5020/1", "1", "2", "3", "4", "5", "6", "7",
+                                 "8", "1", "1", "1", "1", "0", "0", "0", "0"}));
+  for (const std::string command : {"links", "traffic"}) {
+    SCOPED_TRACE(command);
+    const std::string work = command + ".txt";
+    dir.Write("report.txt", old_report);
+    const Result missing =
+        RunCli(dir, {command, "--work", "none.txt", "--report", "report.txt"});
+    EXPECT_EQ(missing.code, 4);
+    EXPECT_NE(missing.err.find("the work file none.txt could not be read: No "
+                               "such file or directory. Nothing was written "
+                               "to the report."),
+              std::string::npos)
+        << missing.err;
+    EXPECT_EQ(dir.Read("report.txt"), old_report);
+
+    // A work file another program holds for writing opens, but the library
+    // refuses it, after the head.
+    {
+      const int fd = open(dir.Path(work).c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(fcntl(fd, F_SETLK, &lock), 0);
+      const Result held =
+          RunCli(dir, {command, "--work", work, "--report", "report.txt"});
+      close(fd);
+      EXPECT_EQ(held.code, 4);
+      EXPECT_NE(held.err.find("the work file " + work + " could not be read"),
+                std::string::npos)
+          << held.err;
+      EXPECT_EQ(dir.Read("report.txt"), old_report);
+    }
+
+    // Free, it makes its table behind the old text, the 0x1A cut.
+    const Result free =
+        RunCli(dir, {command, "--work", work, "--report", "report.txt"});
+    EXPECT_EQ(free.code, 0) << free.err;
+    const std::string report = dir.Read("report.txt").value_or("");
+    EXPECT_GT(report.size(), old_report.size());
+    EXPECT_EQ(report.substr(0, old_report.size()), "old report\r\n" + Cp("╔"));
+  }
+}
+
+// --- Outputs
+// ------------------------------------------------------------------
+
+// A small day of binkd's log and its work files (in "work").
+void WriteLogAndWorkFiles(const TempDir& dir) {
+  dir.Write("binkd.log",
+            "+ 13 Dec 10:00:00 [101] incoming session with 10.0.0.2\n"
+            "+ 13 Dec 10:00:00 [101] addr: 2:5020/200@fidonet\n"
+            "+ 13 Dec 10:02:30 [101] done (from 2:5020/200@fidonet, OK, S/R: "
+            "0/0 (0/0 bytes))\n");
+  const Result r = RunCli(dir, {"import", "binkd", "--out", "work", "--year",
+                                "2026", "--timezone", "UTC", "binkd.log"});
+  ASSERT_EQ(r.code, 0) << r.err;
+}
+
+// The commands that write an output file, with OUT where it goes.
+const std::vector<std::vector<std::string>> kOutputCommands = {
+    {"demo", "--quiet", "--out", "OUT"},
+    {"report", "work", "work", "--report", "OUT"},
+    {"report", "binkd", "--year", "2026", "--timezone", "UTC", "--report",
+     "OUT", "binkd.log"},
+    {"import", "binkd", "--out", "other", "--year", "2026", "--timezone", "UTC",
+     "--json", "OUT", "binkd.log"},
+};
+
+std::vector<std::string> WithOutput(std::vector<std::string> args,
+                                    const std::string& out) {
+  std::replace(args.begin(), args.end(), std::string("OUT"), out);
+  return args;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CliOutputTest, AFolderFifoOrDeviceIsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  WriteLogAndWorkFiles(dir);
+  std::filesystem::create_directory(dir.Path("folder"));
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  // A device: /dev/null, or where the tests run as root (whom a program
+  // that moved its report over a device could rob of /dev/null) a null
+  // device of the test's own.
+  std::string device = "/dev/null";
+  if (geteuid() == 0) {
+    device = "null";
+    ASSERT_EQ(mknod(dir.Path(device).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
+        << std::strerror(errno);
+  }
+  const std::pair<std::string, std::string> outputs[] = {
+      {"folder", "folder is a folder: give the name of a file"},
+      {"fifo", "fifo is a FIFO: give the name of a regular file"},
+      {device, device + " is a device: give the name of a regular file"},
+  };
+  for (const auto& command : kOutputCommands) {
+    for (const auto& [out, says] : outputs) {
+      const Result r = RunCli(dir, WithOutput(command, out));
+      EXPECT_EQ(r.code, 1) << command[0] << " " << out << ": " << r.err;
+      EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  // Nothing was made: no temporary file beside them, no work files.
+  std::vector<std::string> names = {"binkd.log", "fifo",   "folder",
+                                    "stderr",    "stdout", "work"};
+  if (device == "null") names.insert(names.begin() + 3, "null");
+  EXPECT_EQ(Names(dir.Path("")), names);
+  EXPECT_EQ(Names(dir.Path("folder")), std::vector<std::string>{});
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.Path("fifo")));
+  EXPECT_TRUE(std::filesystem::is_character_file(
+      device == "null" ? dir.Path(device) : device));
+}
+
+TEST(CliOutputTest, ASymbolicLinkIsFollowedAndStays) {
+  TempDir dir;
+  WriteLogAndWorkFiles(dir);
+  std::filesystem::create_directory(dir.Path("reports"));
+  int n = 0;
+  for (const auto& command : kOutputCommands) {
+    // A link to an old file, and a link to a file not yet there.
+    for (const bool there : {true, false}) {
+      const std::string target = "out-" + std::to_string(++n) + ".txt";
+      if (there) dir.Write("reports/" + target, "old");
+      const std::string link = "link-" + std::to_string(n);
+      std::filesystem::create_symlink("reports/" + target, dir.Path(link));
+      const Result r = RunCli(dir, WithOutput(command, link));
+      ASSERT_EQ(r.code, 0) << command[0] << ": " << r.err;
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.Path(link)));
+      EXPECT_EQ(std::filesystem::read_symlink(dir.Path(link)),
+                "reports/" + target);
+      const std::string written = dir.Read("reports/" + target).value_or("");
+      if (command[0] == "import") {
+        EXPECT_EQ(written.substr(0, 1), "{");
+      } else {
+        EXPECT_EQ(written.substr(0, 9), Cp("Создано: ")) << command[0];
+      }
+    }
+  }
+  // Nothing else is left beside the reports.
+  EXPECT_EQ(Names(dir.Path("reports")).size(), 8u);
+}
+
+// --- Files read in blocks
+// -----------------------------------------------------
+
+TEST(CliViewTest, ShowsAFileOfManyBlocksAndStandardInput) {
+  TempDir dir;
+  // 100,000 lines of a table's edge: 1.1 MB, many blocks of any size.
+  std::string bytes, shown;
+  for (int i = 0; i < 100000; ++i) {
+    const std::string number = std::to_string(100000 + i);
+    bytes += "\xBA " + number + " \xBA\r\n";
+    shown += "║ " + number + " ║\n";
+  }
+  dir.Write("report.txt", bytes);
+  const Result file = RunCli(dir, {"view", "report.txt"});
+  EXPECT_EQ(file.code, 0) << file.err;
+  EXPECT_TRUE(file.out == shown) << "view of the file differs";
+  const Result piped = RunCli(dir, {"view", "-"}, "report.txt");
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_TRUE(piped.out == shown) << "view of standard input differs";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryLimitKib = 0;  // the sanitizer's shadow needs more
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kMemoryLimitKib = 0;
+#else
+constexpr long kMemoryLimitKib = 200 * 1024;
+#endif
+#else
+constexpr long kMemoryLimitKib = 200 * 1024;
+#endif
+
+// Endless inputs in 200 MiB of address space: refused, stopped at the
+// lines file's limit, or shown for as long as they last.
+TEST(CliViewTest, EndlessInputsInBoundedMemory) {
+  TempDir dir;
+  dir.Write("report.txt", "old\r\n");
+  const Result device = kavmir_test::RunCliLimited(dir, {"view", "/dev/zero"},
+                                                   "", kMemoryLimitKib, 20);
+  EXPECT_EQ(device.code, 5) << device.err;
+  EXPECT_NE(device.err.find("is a device"), std::string::npos) << device.err;
+
+  const Result lines = kavmir_test::RunCliLimited(
+      dir, {"lines", "--report", "report.txt", "--lines", "-"}, "/dev/zero",
+      kMemoryLimitKib, 20);
+  EXPECT_EQ(lines.code, 5) << lines.err;
+  EXPECT_NE(lines.err.find("the lines file - could not be read: holds more "
+                           "than 16 MiB"),
+            std::string::npos)
+      << lines.err;
+  EXPECT_EQ(dir.Read("report.txt"), "old\r\n");
+
+  // Standard input without end: shown until the time is up (124).
+  const Result endless = kavmir_test::RunCliLimited(
+      dir, {"view", "-"}, "/dev/zero", kMemoryLimitKib, 2, true);
+  EXPECT_EQ(endless.code, 124) << endless.err;
+  EXPECT_EQ(endless.err, "");
+}
+
+TEST(CliViewTest, ShowPrintsWhatTheCallAppendedAfterALongReport) {
+  TempDir dir;
+  dir.Write("sessions.txt",
+            Session("256", "2:5020/1", "33600", "1001", "2026-12-06  09:05:10",
+                    "2026-12-06  09:15:59"));
+  // More than the 128 last bytes, ending in the 0x1A the library cuts.
+  const std::string old_text = Rep("x", 300) + "\r\n";
+  dir.Write("report.txt", old_text + "\x1A");
+  const Result r =
+      RunCli(dir, {"detail", "--work", "sessions.txt", "--report", "report.txt",
+                   "--columns", "address,sent", "--show"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> table = {
+      "╔" + Rep("═", 16) + "╤" + Rep("═", 6) + "╗", "║  FTN Адpесс    │ Посл.║",
+      "╟" + Rep("─", 16) + "┼" + Rep("─", 6) + "╢", "║2:5020/1        │ 1.0K ║",
+      "╚" + Rep("═", 16) + "╧" + Rep("═", 6) + "╝",
+  };
+  EXPECT_EQ(dir.Read("report.txt"), old_text + Indented(28, table));
+  EXPECT_EQ(r.out, Shown(28, table));
+
+  // A report the call makes is shown whole.
+  const Result busy =
+      RunCli(dir, {"busy", "--work", "sessions.txt", "--report", "new.txt",
+                   "--start-hour", "0", "--hours", "1", "--show"});
+  ASSERT_EQ(busy.code, 0) << busy.err;
+  EXPECT_EQ(std::count(busy.out.begin(), busy.out.end(), '\n'), 15);
+  const std::string top = Spaces(15) + "100% ┬\n";
+  EXPECT_EQ(busy.out.substr(0, top.size()), top);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # kavmir-report.exe under Wine: one report, `view` of it, the exit code of
-# a missing report, and a binkd log imported and reported.
+# a missing report, `repair` of a report without journal, a lines file on
+# standard input (which the child of the table call, started afresh, reads
+# again), `links` without its work file, a table call stopped by Ctrl-C
+# (Wine turns SIGINT into the console's Ctrl-C), and a binkd log imported
+# and reported.
 #
 #   wine_cli_test.sh path/to/kavmir-report.exe path/to/scripts/wine-run
 #
@@ -46,6 +50,70 @@ status=0
 run detail --work sessions.txt --report missing.txt 2>/dev/null || status=$?
 [[ $status -eq 3 ]] || fail "a missing report gives exit code $status, want 3"
 [[ ! -e missing.txt ]] || fail "the missing report was created"
+
+# repair: no journal, nothing changed, the 0x1A at the end kept.
+printf 'old\r\n\x1a' > old.txt
+out=$(run repair old.txt) || fail "repair exited with $?"
+[[ "$out" == "no journal: old.txt was not changed" ]] || fail "repair says: $out"
+[[ "$(od -An -tx1 old.txt)" == "$(printf 'old\r\n\x1a' | od -An -tx1)" ]] ||
+  fail "repair changed the report: $(od -c old.txt)"
+status=0
+run repair missing.txt 2>/dev/null || status=$?
+[[ $status -eq 3 ]] || fail "repair of a missing report gives $status, want 3"
+
+# links without its work file: the report stays as it was.
+status=0
+run links --work none.txt --report old.txt 2>/dev/null || status=$?
+[[ $status -eq 4 ]] || fail "links without work file gives $status, want 4"
+[[ "$(od -An -tx1 old.txt)" == "$(printf 'old\r\n\x1a' | od -An -tx1)" ]] ||
+  fail "links left the report changed: $(od -c old.txt)"
+
+# The lines table from a file and from standard input: the same bytes.
+printf '%s\n' 'Modem 1 | 0 | 08 | 20' 'Modem 2 | 0 | 22 | 07' > lines.txt
+: > from-file.txt
+: > from-stdin.txt
+run lines --lines lines.txt --report from-file.txt || fail "lines exited with $?"
+run lines --lines - --report from-stdin.txt < lines.txt ||
+  fail "lines from standard input exited with $?"
+[[ -s from-file.txt ]] || fail "lines wrote no table"
+cmp -s from-file.txt from-stdin.txt ||
+  fail "the lines table from standard input differs: $(od -c from-stdin.txt | head)"
+# Ctrl-C in the middle of a table: the work file is a FIFO, fed until the
+# report grows. The program ends its child (nothing reads the FIFO any
+# more), repairs the report and exits 130. With the library's journal the
+# report is back as it was; without one it keeps part of the table.
+mkfifo sessions.fifo
+printf 'old\r\n\x1a' > stopped.txt
+run detail --work sessions.fifo --report stopped.txt 2>stopped.err &
+pid=$!
+exec 3>sessions.fifo
+for _ in $(seq 2000); do cat sessions.txt; done > records.txt
+journal=no
+for _ in $(seq 200); do
+  cat records.txt >&3
+  if [[ $(stat -c %s stopped.txt) -gt 6 ]]; then
+    [[ -e stopped.txt.kavmir-journal ]] && journal=yes
+    break
+  fi
+  sleep 0.1
+done
+[[ $(stat -c %s stopped.txt) -gt 6 ]] || fail "the report did not grow"
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+[[ $status -eq 130 ]] || fail "Ctrl-C gives exit code $status, want 130"
+grep -q '^kavmir-report: stopped by Ctrl-C; ' stopped.err ||
+  fail "Ctrl-C says: $(cat stopped.err)"
+if (printf x >&3) 2>/dev/null; then fail "the call's child still reads"; fi
+exec 3>&-
+if [[ $journal == yes ]]; then
+  [[ "$(od -An -tx1 stopped.txt)" == "$(printf 'old\r\n\x1a' | od -An -tx1)" ]] ||
+    fail "the report was not put back: $(od -c stopped.txt | head)"
+else
+  [[ "$(head -c 5 stopped.txt | od -An -tx1)" == "$(printf 'old\r\n' | od -An -tx1)" ]] ||
+    fail "the old text of the report is gone"
+fi
+
 # A gzip-compressed binkd log across the spring change of Central Europe,
 # with a size past 2^32: 15 seconds long, the byte count clamped.
 printf '%s\n' \
