@@ -287,4 +287,24 @@ if(KAVMIR_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING
             ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/examples/c-host
             ${CMAKE_COMMAND} ${CMAKE_C_COMPILER})
   set_tests_properties(install_consumer PROPERTIES TIMEOUT 300)
+
+  # The Debian packages as scripts/package makes them (the package preset,
+  # in a folder of its own beside this build: a minute's build on two
+  # cores), checked with lintian and unpacked.
+  add_test(NAME debian_packages
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/install/debian_packages_test.sh
+            ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/package-test
+            ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+  set_tests_properties(debian_packages PROPERTIES TIMEOUT 900)
+endif()
+
+# The Windows .zip of this build, unpacked: its program, and the C host
+# built against it, run under Wine.
+if(KAVMIR_BUILD_TESTS AND WIN32)
+  add_test(NAME windows_zip
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/install/windows_zip_test.sh
+            ${PROJECT_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${CMAKE_OBJDUMP}
+            ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_C_COMPILER}
+            ${PROJECT_SOURCE_DIR}/examples/c-host)
+  set_tests_properties(windows_zip PROPERTIES TIMEOUT 300)
 endif()
