@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "kavmir/kavmir.h"
 #include "report_call.h"
 #include "test_support.h"
+#include "textfile/platform.h"
 #include "textfile/report_journal.h"
 #include "work_files.h"
 
@@ -77,8 +79,22 @@ std::int64_t OutputStart(const std::string& old) {
   return static_cast<std::int64_t>(cut == std::string::npos ? old.size() : cut);
 }
 
-ReportJournal JournalOf(const std::string& old) {
+// The identity of the file at `path`, as the library's platform sees it.
+kavmir::platform::FileId IdentityOf(const std::string& path) {
+  kavmir::platform::Platform& platform = *kavmir::platform::Platform::Default();
+  kavmir::platform::NativeFile file = kavmir::platform::kNoFile;
+  kavmir::platform::FileId id;
+  EXPECT_TRUE(platform.OpenForRead(path, &file).ok()) << path;
+  EXPECT_TRUE(platform.FileIdentity(file, &id).ok()) << path;
+  EXPECT_TRUE(platform.Close(file).ok()) << path;
+  return id;
+}
+
+// The journal a call on `old` writes for the file `report`.
+ReportJournal JournalOf(const std::string& old,
+                        const kavmir::platform::FileId& report) {
   ReportJournal journal;
+  journal.report = report;
   journal.old_size = static_cast<std::int64_t>(old.size());
   journal.first = OutputStart(old);
   journal.tail = old.substr(static_cast<std::size_t>(journal.first));
@@ -122,6 +138,13 @@ class JournalTest : public ::testing::Test {
  protected:
   JournalTest() : request_(Request(dir_, "work.txt", kReport)) {
     dir_.Write("work.txt", Work());
+    // Written over in place from now on: the same file throughout.
+    dir_.Write(kReport, "");
+    report_ = IdentityOf(dir_.Path(kReport));
+  }
+
+  ReportJournal JournalOf(const std::string& old) const {
+    return kavmir_test::JournalOf(old, report_);
   }
 
   // The whole table of the call, as it appends it to an empty report.
@@ -145,6 +168,7 @@ class JournalTest : public ::testing::Test {
   TempDir dir_;
   ReportRequest request_;
   std::string table_;
+  kavmir::platform::FileId report_;
 };
 
 // The parts of a table a dead call may have written: none (it died right
@@ -256,20 +280,21 @@ TEST_F(JournalTest, AJournalForALongerReportIsDropped) {
   }
 }
 
-// FAULT, disabled until the library is fixed: a journal whose report is
-// gone (a call died, then the report was removed or renamed away) outlives
-// a new report that the busy chart makes at the same path, and the next
-// call that opens that report plays it: here it cuts the chart, which its
-// call reported whole (21), back to the 19 bytes of the old report. The
-// chart should remove such a journal before its report gets the name.
-TEST_F(JournalTest, DISABLED_ANewReportIsNotCutByTheJournalOfAnOldOne) {
-  dir_.Write(kJournal, EncodeJournal(JournalOf("Old report of ten\r\n")));
+// A journal whose report is gone (a call died, then the report was removed
+// or renamed away) must not outlive a new report that the busy chart makes
+// at the same path: played by the next call, it would cut the chart, which
+// its call reported whole, back to the old report's bytes.
+TEST_F(JournalTest, ANewReportIsNotCutByTheJournalOfAnOldOne) {
+  const std::string table = WholeTable();
+  const kavmir::platform::FileId gone = report_;
+  ASSERT_TRUE(std::filesystem::remove(dir_.Path(kReport)));
+  dir_.Write(kJournal, EncodeJournal(kavmir_test::JournalOf("Old report of ten\r\n", gone)));
   const BusyPeriod period = {0, 24};
   ASSERT_EQ(MakeBusyHistogram(&request_, &period), KAVMIR_RESULT_DONE);
   const std::string chart = dir_.Read(kReport).value_or("");
   EXPECT_FALSE(dir_.Exists(kJournal));
   ASSERT_EQ(Table(request_), KAVMIR_RESULT_DONE);
-  EXPECT_TRUE(dir_.Read(kReport) == chart + WholeTable());
+  EXPECT_TRUE(dir_.Read(kReport) == chart + table);
 }
 
 }  // namespace
