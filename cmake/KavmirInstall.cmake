@@ -19,6 +19,10 @@
 # The packages come from the `package` preset (scripts/package), which
 # installs into /usr and gives the program no run path.
 #
+# Included only when KAVMIR_INSTALL is on (the default of a top-level build,
+# off when kavmir is a subproject); kavmir-report, when built, installs its
+# files only then.
+#
 # REQUIRES: the kavmir target and KAVMIR_DEF_FILE, the path of its .def file
 # (src/exports/, which also makes the import library of kavmir.dll).
 
@@ -32,11 +36,6 @@ set(KAVMIR_PACKAGE_MAINTAINER "kavmir maintainers <maintainers@kavmir.invalid>"
   CACHE STRING "The Maintainer field of the Debian packages: who builds and answers for them, as 'Name <address>'")
 set(KAVMIR_PACKAGE_HOMEPAGE ""
   CACHE STRING "The Homepage field of the Debian packages (left out when empty)")
-
-# Hosts include <kavmir/kavmir.h>, from the source tree or the installation.
-target_include_directories(kavmir INTERFACE
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 install(TARGETS kavmir EXPORT kavmirTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
@@ -210,7 +209,10 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL runtime development tools)
+  set(CPACK_COMPONENTS_ALL runtime development)
+  if(KAVMIR_BUILD_TOOLS)
+    list(APPEND CPACK_COMPONENTS_ALL tools)
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${KAVMIR_DEBIAN_REVISION})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KAVMIR_PACKAGE_MAINTAINER}")
@@ -280,7 +282,7 @@ include(CPack)
 # The installed package as a consumer sees it (native builds without
 # sanitizers: a consumer built without them cannot load an instrumented
 # library).
-if(KAVMIR_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING
+if(KAVMIR_BUILD_TESTS AND KAVMIR_BUILD_TOOLS AND NOT CMAKE_CROSSCOMPILING
    AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   add_test(NAME install_consumer
     COMMAND ${PROJECT_SOURCE_DIR}/tests/install/consumer_test.sh
@@ -300,7 +302,7 @@ endif()
 
 # The Windows .zip of this build, unpacked: its program, and the C host
 # built against it, run under Wine.
-if(KAVMIR_BUILD_TESTS AND WIN32)
+if(KAVMIR_BUILD_TESTS AND KAVMIR_BUILD_TOOLS AND WIN32)
   add_test(NAME windows_zip
     COMMAND ${PROJECT_SOURCE_DIR}/tests/install/windows_zip_test.sh
             ${PROJECT_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${CMAKE_OBJDUMP}

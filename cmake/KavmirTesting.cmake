@@ -16,6 +16,12 @@ endif()
 add_subdirectory(${KAVMIR_GTEST_SOURCE_DIR}
                  ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+# The tests of concurrent calls, the ones the tsan preset builds and runs:
+# each gets the label "tsan", and the target kavmir_tsan_tests builds them
+# (the preset's build and test steps name only the target and the label).
+set(KAVMIR_TSAN_TESTS concurrency_test occupancy_test exports_test)
+add_custom_target(kavmir_tsan_tests)
+
 # add_kavmir_test(<name> SOURCES <files...> [LIBS <targets...>])
 function(add_kavmir_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -26,4 +32,8 @@ function(add_kavmir_test name)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(name IN_LIST KAVMIR_TSAN_TESTS)
+    set_tests_properties(${name} PROPERTIES LABELS tsan)
+    add_dependencies(kavmir_tsan_tests ${name})
+  endif()
 endfunction()
