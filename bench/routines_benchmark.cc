@@ -15,6 +15,7 @@
 
 #include "base/integer_text.h"
 #include "base/short_text.h"
+#include "clock_texts.h"
 #include "exact_fixed.h"
 #include "page/format.h"
 #include "reports/links/link_record.h"
@@ -95,8 +96,8 @@ void BM_ByteCountText(benchmark::State& state) {
   std::size_t i = 0;
   char text[kavmir::kByteCountTextSize];
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        kavmir::ByteCountText(counts[i++ % counts.size()], true, text));
+    benchmark::DoNotOptimize(kavmir::ByteCountText(
+        counts[i++ % counts.size()], kavmir::ByteUnit::kWith, text));
     benchmark::ClobberMemory();
   }
 }
@@ -161,15 +162,15 @@ void BM_ClockSumInText(benchmark::State& state) {
   for (auto _ : state) {
     const std::string& start = ClockTexts()[i++ % ClockTexts().size()];
     const std::string& end = ClockTexts()[i % ClockTexts().size()];
-    sum = kavmir::AddClockTimes(sum.view(),
-                                kavmir::ClockDifference(start, end).view());
+    sum = kavmir_test::AddClockTimes(
+        sum.view(), kavmir::ClockDifference(start, end).view());
     benchmark::DoNotOptimize(sum);
   }
 }
 BENCHMARK(BM_ClockSumInText);
 
 void BM_ClockText(benchmark::State& state) {
-  char text[24];
+  char text[kavmir::kClockTextSize];
   std::int32_t minutes = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(

@@ -25,13 +25,6 @@ ShortText& ShortText::AppendRepeated(std::string_view text, std::size_t count) {
   return *this;
 }
 
-ShortText& ShortText::AppendRunAnyLength(char c, std::size_t count) {
-  std::size_t n = std::min(count, kCapacity - size_);
-  std::memset(bytes_ + size_, c, n);
-  size_ = static_cast<std::uint8_t>(size_ + n);
-  return *this;
-}
-
 ShortText& ShortText::Insert(std::size_t pos, std::string_view text) {
   pos = std::min<std::size_t>(pos, size_);
   // What fits of the inserted text, then what still fits of the old tail.
@@ -68,11 +61,6 @@ ShortText& ShortText::PadLeft(std::size_t width) {
 ShortText& ShortText::Truncate(std::size_t n) {
   if (n < size_) size_ = static_cast<std::uint8_t>(n);
   return *this;
-}
-
-void ShortText::ReplaceLast(std::string_view byte1) {
-  if (size_ == 0 || byte1.empty()) return;
-  bytes_[size_ - 1] = byte1[0];
 }
 
 void ShortText::DropLast() {

@@ -51,6 +51,31 @@ inline void CopyBytes(char* to, const char* from, std::size_t n) {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+// The appends of both text kinds, on a position `at` with `room` bytes left
+// before the 255-byte limit; each returns how many bytes it added, which
+// is all of them or as many as fit.
+//
+// A run of at most kShortRun bytes (a cell's padding) is stored in one
+// move of fixed size when `writable` bytes (room and any margin behind
+// it) take it; the bytes past the run are not part of the text.
+inline constexpr std::size_t kShortRun = 32;
+
+inline std::size_t PutText(char* at, std::size_t room, std::string_view text) {
+  const std::size_t n = text.size() < room ? text.size() : room;
+  CopyBytes(at, text.data(), n);
+  return n;
+}
+inline std::size_t PutRun(char* at, std::size_t room, std::size_t writable,
+                          char c, std::size_t count) {
+  const std::size_t n = count < room ? count : room;
+  std::memset(at, c, n <= kShortRun && writable >= kShortRun ? kShortRun : n);
+  return n;
+}
+// Overwrites the byte before `at` when there is one (`size` > 0).
+inline void PutLast(char* at, std::size_t size, std::string_view byte1) {
+  if (size > 0 && !byte1.empty()) at[-1] = byte1[0];
+}
 }  // namespace text_detail
 
 class ShortText {
@@ -90,10 +115,8 @@ class ShortText {
 
   // Appends as much of `text` as fits; the excess is dropped.
   ShortText& Append(std::string_view text) {
-    const std::size_t room = kCapacity - size_;
-    const std::size_t n = text.size() < room ? text.size() : room;
-    text_detail::CopyBytes(bytes_ + size_, text.data(), n);
-    size_ = static_cast<std::uint8_t>(size_ + n);
+    size_ = static_cast<std::uint8_t>(
+        size_ + text_detail::PutText(bytes_ + size_, kCapacity - size_, text));
     return *this;
   }
   ShortText& Append(char c) {
@@ -108,14 +131,10 @@ class ShortText {
   // Appends `count` copies of `text` (bounded by the capacity).
   ShortText& AppendRepeated(std::string_view text, std::size_t count);
   ShortText& AppendRepeated(char c, std::size_t count) {
-    if (count <= kShortRun && size_ <= kCapacity - kShortRun) {
-      // A short run (a cell's padding): one store of fixed size, of which
-      // the bytes past the run are not part of the text.
-      std::memset(bytes_ + size_, c, kShortRun);
-      size_ = static_cast<std::uint8_t>(size_ + count);
-      return *this;
-    }
-    return AppendRunAnyLength(c, count);
+    const std::size_t room = kCapacity - size_;
+    size_ = static_cast<std::uint8_t>(
+        size_ + text_detail::PutRun(bytes_ + size_, room, room, c, count));
+    return *this;
   }
 
   // Puts text in front; whatever no longer fits at the end is dropped.
@@ -133,8 +152,10 @@ class ShortText {
     return Truncate(width).PadRight(width);
   }
 
-  // Overwrites the last byte; REQUIRES: !empty().
-  void ReplaceLast(std::string_view byte1);
+  // Overwrites the last byte; nothing when empty.
+  void ReplaceLast(std::string_view byte1) {
+    text_detail::PutLast(bytes_ + size_, size_, byte1);
+  }
   // Removes the last byte when there is one.
   void DropLast();
   // Inserts `text` before byte `pos` (0-based, clamped to size()).
@@ -148,10 +169,6 @@ class ShortText {
   }
 
  private:
-  static constexpr std::size_t kShortRun = 32;
-
-  ShortText& AppendRunAnyLength(char c, std::size_t count);
-
   std::uint8_t size_ = 0;
   char bytes_[kCapacity];  // bytes_[0, size_) are the text
 };
@@ -165,7 +182,7 @@ class TextBuilder {
   static constexpr std::size_t kCapacity = ShortText::kCapacity;
   // 255 bytes and a margin, into which short runs are stored whole.
   struct Room {
-    char bytes[kCapacity + 32];
+    char bytes[kCapacity + text_detail::kShortRun];
   };
 
   explicit TextBuilder(Room* room)
@@ -178,10 +195,7 @@ class TextBuilder {
 
   // As much of `text` as fits; the excess is dropped.
   TextBuilder& Append(std::string_view text) {
-    const auto room = static_cast<std::size_t>(limit_ - at_);
-    const std::size_t n = text.size() < room ? text.size() : room;
-    text_detail::CopyBytes(at_, text.data(), n);
-    at_ += n;
+    at_ += text_detail::PutText(at_, room(), text);
     return *this;
   }
   TextBuilder& Append(char c) {
@@ -190,16 +204,7 @@ class TextBuilder {
   }
   // `count` copies of c, as many as fit.
   TextBuilder& AppendRepeated(char c, std::size_t count) {
-    const auto room = static_cast<std::size_t>(limit_ - at_);
-    const std::size_t n = count < room ? count : room;
-    if (n <= kShortRun) {
-      // One store of fixed size into the room and its margin; the bytes
-      // past the run are not part of the text.
-      std::memset(at_, c, kShortRun);
-    } else {
-      std::memset(at_, c, n);
-    }
-    at_ += n;
+    at_ += text_detail::PutRun(at_, room(), room() + kMargin, c, count);
     return *this;
   }
   // `text` cut to `width`, or followed by spaces up to it (a cell of a
@@ -208,13 +213,26 @@ class TextBuilder {
     const std::size_t kept = text.size() < width ? text.size() : width;
     return Append(text.substr(0, kept)).AppendRepeated(' ', width - kept);
   }
+  // `text` followed by spaces up to `width`; a longer one whole.
+  TextBuilder& AppendPadded(std::string_view text, std::size_t width) {
+    Append(text);
+    return text.size() < width ? AppendRepeated(' ', width - text.size())
+                               : *this;
+  }
+  // Spaces up to `width`, then `text`; a longer one whole.
+  TextBuilder& AppendRightAligned(std::string_view text, std::size_t width) {
+    if (text.size() < width) AppendRepeated(' ', width - text.size());
+    return Append(text);
+  }
   // Overwrites the last byte; nothing when empty.
   void ReplaceLast(std::string_view byte1) {
-    if (at_ > begin_ && !byte1.empty()) at_[-1] = byte1[0];
+    text_detail::PutLast(at_, size(), byte1);
   }
 
  private:
-  static constexpr std::size_t kShortRun = 32;
+  static constexpr std::size_t kMargin = text_detail::kShortRun;
+  std::size_t room() const { return static_cast<std::size_t>(limit_ - at_); }
+
   char* begin_;
   char* at_;
   char* limit_;

@@ -147,8 +147,11 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL
 MakeSummaryTableI(const ReportRequest* request, uint8_t* switches) {
   return kavmir::Guarded(
       [&] {
-        return kavmir::MakeSummaryTable(*request, switches,
-                                        kavmir::SummaryVariant::kTcpIp);
+        return kavmir::MakeSummaryTable(
+            *request,
+            kavmir::SummaryRecordView::Of(
+                reinterpret_cast<SummarySwitches*>(switches)),
+            kavmir::SummaryVariant::kTcpIp);
       },
       request, switches);
 }
@@ -157,8 +160,11 @@ KAVMIR_EXPORT int32_t KAVMIR_CALL MakeSummaryTable(const ReportRequest* request,
                                                    uint8_t* switches) {
   return kavmir::Guarded(
       [&] {
-        return kavmir::MakeSummaryTable(*request, switches,
-                                        kavmir::SummaryVariant::kDialUp);
+        return kavmir::MakeSummaryTable(
+            *request,
+            kavmir::SummaryRecordView::Of(
+                reinterpret_cast<SummarySwitches*>(switches)),
+            kavmir::SummaryVariant::kDialUp);
       },
       request, switches);
 }

@@ -62,4 +62,8 @@ std::int32_t CallFiles::Finish() {
   return report_.name_taken() ? kReportAppeared : kResultReportNotOpened;
 }
 
+platform::LocalDate CallFiles::Today() {
+  return platform::CurrentPlatform()->Today();
+}
+
 }  // namespace kavmir

@@ -24,6 +24,7 @@
 
 #include "base/short_text.h"
 #include "kavmir/kavmir.h"
+#include "textfile/platform.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -72,6 +73,9 @@ class CallFiles {
   [[nodiscard]] std::int32_t OpenOrCreateReport();
 
   TextFile& work() { return work_; }
+  // The local date, from the platform the call's files use.
+  static platform::LocalDate Today();
+
   TextFile& report() { return report_; }
 
   // Closes the work file, then the report. kResultDone when the report

@@ -59,15 +59,12 @@ class ShownColumns {
   // characters.
   template <typename AppendCell>
   ShortText Row(AppendCell append_cell) const {
-    TextBuilder::Room room;
-    TextBuilder row(&room);
-    row.Append(kRowEdge);
+    RowBuilder row;
     for (std::size_t i = 0; i < count_; ++i) {
-      append_cell(*columns_[i], &row);
-      row.Append(kCellBar);
+      append_cell(*columns_[i], &row.cell());
+      row.EndCell();
     }
-    if (count_ > 0) row.ReplaceLast(kRowEdge);
-    return ShortText(row.view());
+    return row.Finish();
   }
 
  private:

@@ -144,10 +144,14 @@ constexpr char kDigitPairs[] =
     "37383940414243444546474849505152535455565758596061626364656667686970717273"
     "7475767778798081828384858687888990919293949596979899";
 
-// The digits of v at `out` (room for 10 bytes), two at a time from the
-// last; returns how many.
+// The most digits of a 32-bit unsigned integer.
+constexpr std::size_t kUnsignedDigits =
+    std::numeric_limits<std::uint32_t>::digits10 + 1;
+
+// The digits of v at `out` (room for kUnsignedDigits bytes), two at a time
+// from the last; returns how many.
 std::size_t UnsignedDigits(std::uint32_t v, char* out) {
-  char digits[10];
+  char digits[kUnsignedDigits];
   char* first = digits + sizeof digits;
   while (v >= 100) {
     first -= 2;
@@ -221,7 +225,7 @@ ShortText FormatFixed(double x, int width, int decimals) {
   return text.PadLeft(ClampWidth(width));
 }
 
-std::size_t ByteCountText(std::int32_t n, bool with_unit, char* out) {
+std::size_t ByteCountText(std::int32_t n, ByteUnit with_unit, char* out) {
   std::size_t length = 0;
   char unit = 'b';
   if (n >= 0 && n <= 1000) {  // 1000 itself: the exact count
@@ -267,18 +271,20 @@ std::size_t ByteCountText(std::int32_t n, bool with_unit, char* out) {
     out[length++] = '.';
     out[length++] = static_cast<char>('0' + tenths % 10);
   }
-  if (with_unit) out[length++] = unit;
+  if (with_unit == ByteUnit::kWith) out[length++] = unit;
   return length;
 }
 
 ShortText FormatByteCountNumber(std::int32_t n) {
   char text[kByteCountTextSize];
-  return ShortText(std::string_view(text, ByteCountText(n, false, text)));
+  return ShortText(
+      std::string_view(text, ByteCountText(n, ByteUnit::kWithout, text)));
 }
 
 ShortText FormatByteCount(std::int32_t n) {
   char text[kByteCountTextSize];
-  return ShortText(std::string_view(text, ByteCountText(n, true, text)));
+  return ShortText(
+      std::string_view(text, ByteCountText(n, ByteUnit::kWith, text)));
 }
 
 // --- Clock texts
@@ -303,24 +309,12 @@ std::size_t ClockText(ClockParts parts, char* out) {
 }
 
 ShortText JoinClock(ClockParts parts) {
-  char text[24];
+  char text[kClockTextSize];
   return ShortText(std::string_view(text, ClockText(parts, text)));
-}
-
-ShortText MinutesToClock(std::int32_t minutes) {
-  return JoinClock(PartsOfMinutes(minutes));
 }
 
 std::int32_t ClockToMinutes(std::string_view clock) {
   return MinutesOf(SplitClock(clock));
-}
-
-ShortText AddDurations(std::string_view a, std::string_view b) {
-  return MinutesToClock(WrapAdd(ClockToMinutes(a), ClockToMinutes(b)));
-}
-
-ShortText AddClockTimes(std::string_view a, std::string_view b) {
-  return JoinClock(AddClockParts(SplitClock(a), SplitClock(b)));
 }
 
 ShortText ClockDifference(std::string_view start, std::string_view end) {

@@ -20,7 +20,9 @@
 #ifndef KAVMIR_PAGE_FORMAT_H_
 #define KAVMIR_PAGE_FORMAT_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "base/arithmetic.h"
@@ -31,8 +33,13 @@ namespace kavmir {
 // Decimal text of n, right-aligned in `width` by spaces.
 ShortText FormatInteger(std::int32_t n, int width);
 
+// The most bytes IntegerDigits writes: every digit of a 32-bit integer and
+// its sign.
+inline constexpr std::size_t kIntegerDigitsSize =
+    std::numeric_limits<std::int32_t>::digits10 + 2;
+
 // The digits of n, a "-" in front when it is negative, at `out` (room for
-// 11 bytes). Returns how many bytes it wrote.
+// kIntegerDigitsSize bytes). Returns how many bytes it wrote.
 std::size_t IntegerDigits(std::int32_t n, char* out);
 
 // Fixed-point text of x with `decimals` decimals, right-aligned in `width`.
@@ -51,13 +58,18 @@ ShortText FormatByteCount(std::int32_t n);
 // The byte-count text without its unit letter.
 ShortText FormatByteCountNumber(std::int32_t n);
 
+// Whether a byte-count text ends in its unit letter.
+enum class ByteUnit : bool { kWithout, kWith };
+
+// The most bytes ByteCountText writes: a negative count is written whole,
+// digits and sign, and then its unit letter.
+inline constexpr std::size_t kByteCountTextSize = kIntegerDigitsSize + 1;
+
 // The text of FormatByteCount (or, without the unit, FormatByteCountNumber)
-// at `out` (room for kByteCountTextSize bytes: a negative count is written
-// whole, up to 11 digits and sign, and its unit); returns its length. Worked
+// at `out` (room for kByteCountTextSize bytes); returns its length. Worked
 // out in integers: the quotients by 1024 and 1048576 have exact decimal
 // expansions, so their tenths are exact integer quotients.
-inline constexpr std::size_t kByteCountTextSize = 16;
-std::size_t ByteCountText(std::int32_t n, bool with_unit, char* out);
+std::size_t ByteCountText(std::int32_t n, ByteUnit unit, char* out);
 
 // --- Clock texts
 // ---------------------------------------------------------------
@@ -75,8 +87,9 @@ struct ClockParts {
 // SplitClockText.
 ClockParts SplitClockText(std::string_view clock);
 // Each part at least two digits ("0" in front of a single one), joined by
-// ":". ClockText writes it at `out` (room for 23 bytes) and returns its
-// length.
+// ":". ClockText writes it at `out` (room for kClockTextSize bytes) and
+// returns its length.
+inline constexpr std::size_t kClockTextSize = 2 * kIntegerDigitsSize + 1;
 ShortText JoinClock(ClockParts parts);
 std::size_t ClockText(ClockParts parts, char* out);
 
@@ -136,20 +149,9 @@ inline ClockParts ClockPartsDifference(ClockParts start, ClockParts end) {
   return {hours, minutes};
 }
 
-// Minutes as a clock text without wrap: 61 gives 01:01, 6000 gives 100:00.
-// A negative count takes the same rule (truncating division), e.g. -61
-// gives -1:-1; valid clock texts never produce one.
-ShortText MinutesToClock(std::int32_t minutes);
-
 // 60 * hours + minutes of a clock text split at its first ":" (the whole
 // text is minutes when there is no colon).
 std::int32_t ClockToMinutes(std::string_view clock);
-
-// Sum of two durations, hours growing without limit.
-ShortText AddDurations(std::string_view a, std::string_view b);
-
-// Sum of two clock times modulo 24 hours.
-ShortText AddClockTimes(std::string_view a, std::string_view b);
 
 // end - start modulo 24 hours.
 ShortText ClockDifference(std::string_view start, std::string_view end);

@@ -8,10 +8,15 @@
 #include <random>
 #include <string>
 
+#include "clock_texts.h"
 #include "exact_fixed.h"
 
 namespace kavmir {
 namespace {
+
+using kavmir_test::AddClockTimes;
+using kavmir_test::AddDurations;
+using kavmir_test::MinutesToClock;
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();

@@ -71,24 +71,38 @@ ShortText ClosingFromBorder(const ShortText& top_border);
 // Writes the top border, caption row and separator row, centred.
 void WriteTableHead(TextFile& report, const TableFrame& frame);
 
-// Builds one row: "║", each cell followed by "│", the last character then
-// turned into "║" (with no cell the row is "║" alone).
+// Builds one row of a table, the one way every table builds its rows: "║",
+// each cell followed by "│", the last character then turned into "║"
+// (with no cell the row is "║" alone). A cell is given whole (AddCell) or
+// appended to cell() and closed with EndCell(). Like every built text the
+// row holds at most 255 characters.
 class RowBuilder {
  public:
-  RowBuilder() { text_.Append(kRowEdge); }
-  RowBuilder& AddCell(std::string_view cell) {
-    text_.Append(cell).Append(kCellBar);
+  RowBuilder() : text_(&room_) { text_.Append(kRowEdge); }
+  RowBuilder(const RowBuilder&) = delete;
+  RowBuilder& operator=(const RowBuilder&) = delete;
+
+  // The row so far, to append the current cell to.
+  TextBuilder& cell() { return text_; }
+  // Closes the current cell.
+  RowBuilder& EndCell() {
+    text_.Append(kCellBar);
     has_cells_ = true;
     return *this;
   }
-  ShortText Finish() const {
-    ShortText row = text_;
-    if (has_cells_) row.ReplaceLast(kRowEdge);
-    return row;
+  RowBuilder& AddCell(std::string_view cell) {
+    text_.Append(cell);
+    return EndCell();
+  }
+
+  ShortText Finish() {
+    if (has_cells_) text_.ReplaceLast(kRowEdge);
+    return ShortText(text_.view());
   }
 
  private:
-  ShortText text_;
+  TextBuilder::Room room_;
+  TextBuilder text_;
   bool has_cells_ = false;
 };
 

@@ -77,8 +77,10 @@ TEST(ByteCountEquivalence, AgreesWithTheDecimalExpansionOfTheQuotient) {
     if (budget.Spent()) return;
     const std::string want = ReferenceByteCount(n, true);
     char text[kByteCountTextSize];
-    const std::string_view got(text, ByteCountText(n, true, text));
-    const std::string_view got_number(text, ByteCountText(n, false, text));
+    const std::string_view got(text,
+                               ByteCountText(n, kavmir::ByteUnit::kWith, text));
+    const std::string_view got_number(
+        text, ByteCountText(n, kavmir::ByteUnit::kWithout, text));
     if (got != want ||
         got_number != std::string_view(want).substr(0, want.size() - 1)) {
       budget.Fail();

@@ -1,5 +1,6 @@
 #include "reports/links/link_table.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
@@ -50,7 +51,7 @@ constexpr std::size_t kMailerWidth = 18;
 // Appends a cell: the cells of the columns, as the table's layout says.
 void AppendCell(const Column& column, const LinkRecord& record,
                 std::int32_t total_minutes, TextBuilder* row) {
-  char scratch[48];
+  char scratch[std::max(kIntegerDigitsSize, kByteCountTextSize)];
   switch (column.shown_by) {
     case KAVMIR_LINK_ADDRESS:
       // A space, then the address cut or padded to 16.
@@ -79,7 +80,7 @@ void AppendCell(const Column& column, const LinkRecord& record,
           : column.shown_by == KAVMIR_LINK_RECEIVED
               ? record.bytes_received
               : WrapAdd(record.bytes_sent, record.bytes_received);
-      const std::size_t n = ByteCountText(bytes, true, scratch);
+      const std::size_t n = ByteCountText(bytes, ByteUnit::kWith, scratch);
       if (n < kByteCountWidth) row->AppendRepeated(' ', kByteCountWidth - n);
       row->Append(std::string_view(scratch, n));
       return;

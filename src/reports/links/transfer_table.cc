@@ -168,26 +168,14 @@ TransferHead BuildHead(const TableParts& parts) {
   return head;
 }
 
-// Appends `text` right-aligned in `width` (a longer one whole).
-void AppendRightAligned(std::string_view text, std::size_t width,
-                        ShortText* row) {
-  if (text.size() < width) row->AppendRepeated(' ', width - text.size());
-  row->Append(text);
-}
-
 // The row of one link.
 ShortText BuildTableRow(const TrafficRecord& record, const TableParts& parts) {
-  ShortText row(kRowEdge);
-  bool any_cell = false;
+  RowBuilder row;
   if (parts.address) {
     // A space, then the address cut or padded to 16.
-    const std::string_view address = record.address.view();
-    const std::size_t kept = std::min(address.size(), kAddressTextWidth);
-    row.Append(' ')
-        .Append(address.substr(0, kept))
-        .AppendRepeated(' ', kAddressTextWidth - kept)
-        .Append(kCellBar);
-    any_cell = true;
+    row.cell().Append(' ').AppendFitted(record.address.view(),
+                                        kAddressTextWidth);
+    row.EndCell();
   }
   for (std::size_t g = 0; g < kGroupCount; ++g) {
     if (!parts.groups[g]) continue;
@@ -203,19 +191,17 @@ ShortText BuildTableRow(const TrafficRecord& record, const TableParts& parts) {
     }
     char text[kByteCountTextSize];
     // Items as a byte count without its unit letter: 1536 items read 1.5.
-    AppendRightAligned({text, ByteCountText(items, false, text)}, kItemsWidth,
-                       &row);
-    row.Append(kCellBar);
-    AppendRightAligned({text, ByteCountText(sent, true, text)}, kBytesWidth,
-                       &row);
-    row.Append(kCellBar);
-    AppendRightAligned({text, ByteCountText(received, true, text)}, kBytesWidth,
-                       &row);
-    row.Append(kCellBar);
-    any_cell = true;
+    row.cell().AppendRightAligned(
+        {text, ByteCountText(items, ByteUnit::kWithout, text)}, kItemsWidth);
+    row.EndCell();
+    row.cell().AppendRightAligned(
+        {text, ByteCountText(sent, ByteUnit::kWith, text)}, kBytesWidth);
+    row.EndCell();
+    row.cell().AppendRightAligned(
+        {text, ByteCountText(received, ByteUnit::kWith, text)}, kBytesWidth);
+    row.EndCell();
   }
-  if (any_cell) row.ReplaceLast(kRowEdge);
-  return row;
+  return row.Finish();
 }
 
 // Shares of the kinds in percent, to the nearest integer (halves to even);

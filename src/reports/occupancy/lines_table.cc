@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "frame/call_files.h"
+#include "frame/host_records.h"
 #include "page/column_table.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
-#include "textfile/platform.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -49,16 +49,6 @@ constexpr Column kColumns[] = {
     {LineCell::kHours, kHoursCaption},
     {LineCell::kDates, kDatesCaption},
 };
-
-// LineRecord fields, at their offsets in the host's record; no other byte
-// of a record is read.
-constexpr std::size_t kLineRecordSize = sizeof(LineRecord);  // 1546
-constexpr std::size_t kLineNameOffset = offsetof(LineRecord, LineName);
-constexpr std::size_t kDaysBackOffset = offsetof(LineRecord, DaysBack);
-constexpr std::size_t kFromHourOffset = offsetof(LineRecord, FromHour);
-constexpr std::size_t kToHourOffset = offsetof(LineRecord, ToHour);
-constexpr std::size_t kHourFieldSize = sizeof(LineRecord::FromHour);
-static_assert(sizeof(LineRecord::ToHour) == kHourFieldSize);
 
 constexpr std::array<std::string_view, 12> kMonthTexts = {
     "-Jan-", "-Feb-", "-Mar-", "-Apr-", "-May-", "-Jun-",
@@ -127,16 +117,6 @@ ShortText DatesCell(const CalendarDate& first, const CalendarDate& second) {
   return cell;
 }
 
-// DaysBack: a 32-bit signed little-endian value, read byte by byte, so the
-// host's record needs no alignment.
-std::int32_t ReadDaysBack(const std::uint8_t* record) {
-  const std::uint8_t* field = record + kDaysBackOffset;
-  std::uint32_t value =
-      std::uint32_t{field[0]} | (std::uint32_t{field[1]} << 8) |
-      (std::uint32_t{field[2]} << 16) | (std::uint32_t{field[3]} << 24);
-  return static_cast<std::int32_t>(value);
-}
-
 // The dates cell of a line `days_back` days back from the reference date.
 // Lines of one station mostly share their days back, so the last cell is
 // kept and made anew only for another value.
@@ -163,7 +143,7 @@ class DatesCells {
 };
 
 ShortText BuildLineRow(const ShownColumns<Column>& columns,
-                       const std::uint8_t* record, std::int64_t number,
+                       const LineView& line, std::int64_t number,
                        DatesCells& dates) {
   return columns.Row([&](const Column& column, TextBuilder* row) {
     switch (column.cell) {
@@ -171,18 +151,13 @@ ShortText BuildLineRow(const ShownColumns<Column>& columns,
         row->Append(NumberCell(number).view());
         return;
       case LineCell::kName:
-        row->Append(
-            NameCell(ShortText::FromField(record + kLineNameOffset)).view());
+        row->Append(NameCell(line.name).view());
         return;
       case LineCell::kHours:
-        row->Append(
-            HoursCell(
-                ShortText::FromField(record + kFromHourOffset, kHourFieldSize),
-                ShortText::FromField(record + kToHourOffset, kHourFieldSize))
-                .view());
+        row->Append(HoursCell(line.from_hour, line.to_hour).view());
         return;
       case LineCell::kDates:
-        row->Append(dates.For(ReadDaysBack(record)).view());
+        row->Append(dates.For(line.days_back).view());
         return;
     }
   });
@@ -264,17 +239,19 @@ std::int32_t MakeLinesTable(const ReportRequest& request,
   WriteTableHead(report, frame);
 
   // The local date, once per call: every row counts from the same day.
-  const platform::LocalDate today = platform::CurrentPlatform()->Today();
+  const platform::LocalDate today = files.Today();
   DatesCells dates(CalendarDate{today.year, today.month, today.day});
 
   // Records lie back to back. The pointer steps on one record at a time,
   // and only while another row follows, so it never leaves the host's
   // array and no offset (i - 1) * 1546 is ever formed. The row number is
   // 64 bits wide so that a count of 2147483647 ends the loop cleanly.
-  const auto* record = reinterpret_cast<const std::uint8_t*>(first);
+  const LineRecord* record = first;
   for (std::int64_t number = 1; number <= count; ++number) {
-    WriteCentred(report, BuildLineRow(columns, record, number, dates).view());
-    if (number < count) record += kLineRecordSize;
+    WriteCentred(
+        report,
+        BuildLineRow(columns, LineView::Of(*record), number, dates).view());
+    if (number < count) ++record;
   }
 
   WriteCentred(report, frame.closing_row.view());

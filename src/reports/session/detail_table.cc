@@ -6,6 +6,7 @@
 
 #include "reports/session/detail_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <iterator>
@@ -198,14 +199,22 @@ const VariantLayout& LayoutOf(DetailVariant variant) {
 
 // --- 2. Cell and row builders ------------------------------------------------
 
+// Room for the text of any cell: a clock text, a byte count, an integer,
+// the status letters.
+constexpr std::size_t kCellScratchSize =
+    std::max({kClockTextSize, kByteCountTextSize, kIntegerDigitsSize,
+              std::size(kStatusLetters)});
+
 // The text of a cell before it is fitted into its column: a view of the
-// record, of a fixed text, or of `scratch` (room for 32 bytes).
+// record, of a fixed text, or of `scratch` (room for kCellScratchSize
+// bytes).
 std::string_view CellText(Cell cell, const SessionRecord& session,
                           const VariantLayout& layout, char* scratch) {
   const bool bbs_call = session.Has(kSessionBbsCall);
   auto byte_count = [&](std::int32_t bytes) {
     if (bbs_call) return kNoFigure;
-    return std::string_view(scratch, ByteCountText(bytes, true, scratch));
+    return std::string_view(scratch,
+                            ByteCountText(bytes, ByteUnit::kWith, scratch));
   };
   switch (cell) {
     case Cell::kStatus: {
@@ -279,7 +288,7 @@ DetailColumns ColumnsShown(const VariantLayout& layout,
 ShortText SessionRow(const DetailColumns& shown, const SessionRecord& session,
                      const VariantLayout& layout) {
   return shown.Row([&](const Column& column, TextBuilder* row) {
-    char scratch[32];
+    char scratch[kCellScratchSize];
     AppendCell(column, CellText(column.cell, session, layout, scratch), row);
   });
 }

@@ -93,12 +93,6 @@ const VariantData& DataOf(SummaryVariant variant) {
   return variant == SummaryVariant::kTcpIp ? kTcpIp : kDialUp;
 }
 
-// A text field of the host's SummarySwitches record, read within its size.
-ShortText RecordText(const std::uint8_t* record, std::size_t offset,
-                     std::size_t size) {
-  return ShortText::FromField(record + offset, size);
-}
-
 // --- Frame -------------------------------------------------------------------
 
 // The head differs from the common frame in its top border: it starts with
@@ -277,7 +271,8 @@ void WriteRows(TextFile& report, const LineTotals& t,
 // --- The summary call --------------------------------------------------------
 
 std::int32_t MakeSummaryTable(const ReportRequest& request,
-                              std::uint8_t* switches, SummaryVariant variant) {
+                              const SummaryRecordView& record,
+                              SummaryVariant variant) {
   const VariantData& v = DataOf(variant);
   const bool joined_line = request.LineKind == KAVMIR_LINE_KIND_JOINED;
   const bool tcpip_line = request.LineKind == KAVMIR_LINE_KIND_TCPIP;
@@ -285,7 +280,7 @@ std::int32_t MakeSummaryTable(const ReportRequest& request,
   // Before anything else, even a failing open: these lines have no speed
   // section, and the caller keeps the cleared switch.
   if (v.always_clears_speed || joined_line || tcpip_line) {
-    ClearSwitch(switches, KAVMIR_SUMMARY_SPEED_SECTION);
+    ClearSwitch(record.switches, KAVMIR_SUMMARY_SPEED_SECTION);
   }
 
   CallFiles files(request);
@@ -295,7 +290,7 @@ std::int32_t MakeSummaryTable(const ReportRequest& request,
   }
   TextFile& report = files.report();
 
-  const Switches<KavmirSummarySwitch> on(switches);
+  const Switches<KavmirSummarySwitch> on(record.switches);
   const TableFrame frame = SummaryFrame(on, v);
   WriteTableHead(report, frame);
 
@@ -308,19 +303,13 @@ std::int32_t MakeSummaryTable(const ReportRequest& request,
   const PeriodForm form = v.period_always_joined || joined_line || tcpip_line
                               ? PeriodForm::kJoined
                               : PeriodForm::kDifference;
-  const std::int32_t period_minutes = PeriodMinutes(
-      RecordText(switches, offsetof(SummarySwitches, PeriodStartHour),
-                 sizeof(SummarySwitches::PeriodStartHour)),
-      RecordText(switches, offsetof(SummarySwitches, PeriodEndHour),
-                 sizeof(SummarySwitches::PeriodEndHour)),
-      form);
+  const std::int32_t period_minutes =
+      PeriodMinutes(record.period_start_hour, record.period_end_hour, form);
 
   WriteRows(report, totals, period_minutes, v, on);
   WriteCentred(report, frame.closing_row.view());
-  WriteSummarySections(
-      report, totals, period_minutes, v.sections, on,
-      RecordText(switches, offsetof(SummarySwitches, NominalSpeed),
-                 sizeof(SummarySwitches::NominalSpeed)));
+  WriteSummarySections(report, totals, period_minutes, v.sections, on,
+                       record.nominal_speed);
   return files.Finish();
 }
 

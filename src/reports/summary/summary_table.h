@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "frame/host_records.h"
 #include "kavmir/kavmir.h"
 
 namespace kavmir {
@@ -28,10 +29,10 @@ enum class SummaryVariant {
 
 // Appends the summary of the work file's sessions to the report. Returns
 // kResultDone, kResultReportNotOpened or kResultWorkFileNotOpened (the work
-// file is opened first). REQUIRES: `switches` holds the switch bytes and the
-// three texts behind them.
+// file is opened first).
 std::int32_t MakeSummaryTable(const ReportRequest& request,
-                              std::uint8_t* switches, SummaryVariant variant);
+                              const SummaryRecordView& record,
+                              SummaryVariant variant);
 
 }  // namespace kavmir
 
