@@ -220,13 +220,29 @@ void AddSourceOptions(CLI::App* app, LogSource* source) {
 }
 
 // The file an output option names, symbolic links followed; nullopt, with
-// a message, when that is not a regular file or none.
+// a message, when that is not a regular file or none. "-" stays "-".
 std::optional<std::string> OutputFile(const char* option,
                                       const std::string& path) {
+  if (path == "-") return path;
   std::string error;
   std::optional<std::string> target = OutputTarget(path, &error);
   if (!target) PrintError(std::string(option) + " " + path + " " + error);
   return target;
+}
+
+// Writes the report to `report`, or for "-" into a temporary folder of its
+// own and from there to standard output. Runs within
+// RunRemovingTemporaries.
+int WriteReport(const NodeReportInput& input, const std::string& report) {
+  if (report != "-") return WriteNodeReport(input, report);
+  ScratchDir out("kavmir-report-");
+  if (!out.ok()) {
+    if (!Temporaries::Stopping()) PrintError("cannot make a temporary folder");
+    return static_cast<int>(kExitFailed);
+  }
+  const std::string file = out.File("report.txt");
+  const int code = WriteNodeReport(input, file);
+  return code == kExitDone ? CopyToStdout(file) : code;
 }
 
 int RunImportBinkd(const NodeCommands& commands) {
@@ -283,7 +299,7 @@ int RunReportBinkd(const NodeCommands& commands) {
     input.first_day = options.from ? options.from : result.first_day;
     input.last_day = options.to ? options.to : result.last_day;
     input.today = options.today;
-    return WriteNodeReport(input, *report);
+    return WriteReport(input, *report);
   });
 }
 
@@ -305,8 +321,7 @@ int RunReportWork(const NodeCommands& commands) {
   const std::optional<std::string> report =
       OutputFile("--report", commands.report_work_file);
   if (!report) return kExitFailed;
-  return RunRemovingTemporaries(
-      [&] { return WriteNodeReport(input, *report); });
+  return RunRemovingTemporaries([&] { return WriteReport(input, *report); });
 }
 
 }  // namespace
@@ -346,7 +361,8 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
       ->type_name("PERIOD");
   c->report_binkd
       ->add_option("--report", c->report_binkd_file,
-                   "the report file (replaced when the report is whole)")
+                   "the report file (replaced when the report is whole; - "
+                   "for standard output)")
       ->type_name("FILE")
       ->required();
   c->report_binkd->footer(kNodeExitCodes);
@@ -364,7 +380,8 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
       ->type_name("YYYY-MM-DD");
   c->report_work
       ->add_option("--report", c->report_work_file,
-                   "the report file (replaced when the report is whole)")
+                   "the report file (replaced when the report is whole; - "
+                   "for standard output)")
       ->type_name("FILE")
       ->required();
   c->report_work->footer(

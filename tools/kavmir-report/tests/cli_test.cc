@@ -234,7 +234,8 @@ TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
        {"detail", "--work", "sessions.txt", "--report", "report.txt",
         "--colour"},
        2,
-       "--columns NAMES"},  // the subcommand's usage follows
+       "kavmir-report: unknown option --colour\n"
+       "Try 'kavmir-report detail --help'.\n"},  // one line, then where to look
       {"unknown column",
        {"links", "--work", "links.txt", "--report", "report.txt", "--columns",
         "adress"},
@@ -249,7 +250,7 @@ TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
        {"detail", "--work", "sessions.txt", "--report", "report.txt",
         "--switches", "1", "--columns", "sent"},
        2,
-       "excludes"},
+       "--columns and --switches cannot be given together"},
       {"no work file given",
        {"detail", "--report", "report.txt"},
        2,
@@ -297,7 +298,7 @@ TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
        {"lines", "--report", "report.txt", "--lines", "bad-lines.txt"},
        5,
        "row 1: days back 'seven' is not a 32-bit integer"},
-      {"no subcommand", {}, 2, "A subcommand is required"},
+      {"no subcommand", {}, 2, "no subcommand given"},
       {"view of a missing file",
        {"view", "none.txt"},
        5,
@@ -468,7 +469,8 @@ TEST(CliReportTest, NamesAndVersion) {
       {{"names", "caption", "12"}, "Использован plug`in\n"},
       {{"names", "weekday", "3", "--cp866"}, Cp("Сpеда") + "\r\n"},
       {{"version"},
-       "version: 2300\ndescription: Main Tivmex DLL\nnumber: 22\n"},
+       "kavmir-report 1.0.0\nversion: 2300\ndescription: Main Tivmex "
+       "DLL\nnumber: 22\n"},
   };
   for (const auto& [args, out] : cases) {
     const Result r = RunCli(dir, args);
