@@ -158,8 +158,17 @@ std::string PlainParseError(const CLI::ParseError& error) {
     return m[1].str() + " '" + m[2].str() + "' is not a whole number";
   }
   if (std::regex_match(what, m, kExtra)) {
+    // An unknown option first: the words after it may be its value.
     const std::string words = m[1].str();
-    if (!words.empty() && words[0] == '-') return "unknown option " + words;
+    std::size_t start = 0;
+    while (start < words.size()) {
+      std::size_t end = words.find(' ', start);
+      if (end == std::string::npos) end = words.size();
+      if (words[start] == '-') {
+        return "unknown option " + words.substr(start, end - start);
+      }
+      start = end + 1;
+    }
     return "unexpected argument " + words;
   }
   if (std::regex_match(what, m, kExcludes)) {

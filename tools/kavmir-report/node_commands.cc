@@ -346,7 +346,11 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
                    "also write what was imported, unclamped, as JSON (- for "
                    "standard output)")
       ->type_name("FILE");
-  c->import_binkd->footer(kNodeExitCodes);
+  c->import_binkd->footer(
+      "Examples:\n"
+      "  kavmir-report import binkd --out work /var/log/binkd/binkd\n"
+      "  kavmir-report import binkd --json - --out work binkd.1 binkd\n\n" +
+      std::string(kNodeExitCodes));
 
   c->report = app->add_subcommand("report",
                                   "write the complete report of a TCP/IP node");
@@ -365,7 +369,13 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
                    "for standard output)")
       ->type_name("FILE")
       ->required();
-  c->report_binkd->footer(kNodeExitCodes);
+  c->report_binkd->footer(
+      "Examples:\n"
+      "  kavmir-report report binkd --period yesterday --report daily.txt "
+      "binkd\n"
+      "  kavmir-report report binkd --report - binkd | kavmir-report view -\n"
+      "\n" +
+      std::string(kNodeExitCodes));
 
   c->report_work = c->report->add_subcommand(
       "work", "the complete report of the node from the work files in DIR");
@@ -385,6 +395,9 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
       ->type_name("FILE")
       ->required();
   c->report_work->footer(
+      "Examples:\n"
+      "  kavmir-report report work work --report week.txt\n"
+      "  kavmir-report report work work --from 2026-12-07 --report -\n\n"
       "Exit codes: 0 done; 1 other failure; 2 bad arguments; 4 a work file "
       "could not be read; 5 the lines file has a bad row.");
 }
