@@ -164,8 +164,9 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
 }
 
 // The demo in a temporary folder, its report moved to `target` (or kept
-// in the folder when that is empty) and shown.
-int BuildDemo(const std::string& target, bool show) {
+// in the folder when that is empty) and shown, or its bytes written to
+// standard output (`raw`).
+int BuildDemo(const std::string& target, bool show, bool raw) {
   ScratchDir work;
   if (!work.ok()) {
     if (!Temporaries::Stopping()) PrintError("cannot make a temporary folder");
@@ -196,7 +197,9 @@ int BuildDemo(const std::string& target, bool show) {
     DemoHost demo(work, host);
     return BuildReport(demo, lines);
   });
-  if (code != kExitDone || !show) return code;
+  if (code != kExitDone) return code;
+  if (raw) return CopyToStdout(report);
+  if (!show) return code;
   return ViewFile(report) == kExitDone ? kExitDone : kExitFailed;
 }
 
@@ -204,6 +207,9 @@ int BuildDemo(const std::string& target, bool show) {
 
 int RunDemo(const std::string& out_path, bool show) {
   std::string target;
+  if (out_path == "-") {
+    return RunRemovingTemporaries([&] { return BuildDemo("", false, true); });
+  }
   if (!out_path.empty()) {
     std::string error;
     const std::optional<std::string> file = OutputTarget(out_path, &error);
@@ -213,7 +219,7 @@ int RunDemo(const std::string& out_path, bool show) {
     }
     target = *file;
   }
-  return RunRemovingTemporaries([&] { return BuildDemo(target, show); });
+  return RunRemovingTemporaries([&] { return BuildDemo(target, show, false); });
 }
 
 }  // namespace kavmir_report

@@ -14,8 +14,9 @@ namespace kavmir_report {
 // there points to in its place; a folder, FIFO, socket or device is
 // refused). Nothing is left behind on failure, nor when a signal stops it
 // (exit 130, 143 or 129). With an empty `out_path` the report lives in the
-// temporary folder only. When `show` is set the report is printed as
-// UTF-8. Returns an exit code (host.h).
+// temporary folder only; with "-" its CP866 bytes are written to standard
+// output and no file is left. When `show` is set (and `out_path` is not
+// "-") the report is printed as UTF-8. Returns an exit code (host.h).
 int RunDemo(const std::string& out_path, bool show);
 
 }  // namespace kavmir_report

@@ -52,15 +52,20 @@ class Input {
   std::string error_;
 };
 
-// Prints the rest of `input` as a UTF-8 screen shows it. On a read error
-// prints "<what> could not be read: <reason>" and returns `read_failed`.
-int StreamScreenText(Input& input, const std::string& what, int read_failed) {
+// Prints the rest of `input` as a UTF-8 screen shows it (unchanged when
+// `raw`). On a read error prints "<what> could not be read: <reason>" and
+// returns `read_failed`; on a write error puts the reason in
+// *write_error, or prints it when that is null, and returns 1.
+int StreamScreenText(Input& input, const std::string& what, int read_failed,
+                     std::string* write_error = nullptr, bool raw = false) {
   std::vector<char> block(kBlock);
   for (;;) {
     std::string error;
     const std::size_t got = input.Read(block.data(), block.size(), &error);
     if (got > 0 &&
-        !WriteStdout(kavmir_import::ScreenText({block.data(), got}))) {
+        !WriteStdout(raw ? std::string(block.data(), got)
+                         : kavmir_import::ScreenText({block.data(), got}),
+                     write_error)) {
       return kExitFailed;
     }
     if (!error.empty()) {
@@ -119,7 +124,16 @@ int ShowAppended(const std::string& path, const ReportEnd& before) {
     PrintError(what + " could not be read back: " + ErrnoText(errno));
     return kExitFailed;
   }
-  return StreamScreenText(input, what, kExitFailed);
+  std::string write_error;
+  const int code = StreamScreenText(input, what, kExitFailed, &write_error);
+  if (!write_error.empty()) {
+    PrintError("warning: the table was appended to " + path +
+               ", but could not be shown: standard output could not be "
+               "written: " +
+               write_error);
+    return kExitDone;
+  }
+  return code;
 }
 
 int ViewFile(const std::string& path) {
@@ -199,10 +213,67 @@ std::optional<std::string> OutputTarget(const std::string& path,
   }
 }
 
-bool WriteStdout(std::string_view bytes) {
+bool WriteStdout(std::string_view bytes, std::string* error) {
   if (bytes.empty()) return true;
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-         std::fflush(stdout) == 0;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+      std::fflush(stdout) == 0) {
+    return true;
+  }
+  const int why = errno;
+  const std::string reason = why != 0 ? ErrnoText(why) : "write error";
+  std::clearerr(stdout);
+  if (error != nullptr) {
+    *error = reason;
+  } else {
+    PrintError("standard output could not be written: " + reason);
+  }
+  return false;
+}
+
+int CopyStandardInput(const std::string& path) {
+  Input input("-", true);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    PrintError("cannot make the temporary file " + path + ": " +
+               ErrnoText(errno));
+    return kExitFailed;
+  }
+  std::vector<char> block(kBlock);
+  bool written = true;
+  for (;;) {
+    std::string error;
+    const std::size_t got = input.Read(block.data(), block.size(), &error);
+    errno = 0;
+    if (got > 0 && std::fwrite(block.data(), 1, got, out) != got) {
+      written = false;
+      break;
+    }
+    if (!error.empty()) {
+      std::fclose(out);
+      PrintError("standard input could not be read: " + error);
+      return kExitInputNotRead;
+    }
+    if (got < block.size()) break;
+  }
+  const int why = errno;
+  if (std::fclose(out) != 0 || !written) {
+    const int reason = why != 0 ? why : errno;
+    PrintError("cannot write the temporary file " + path + ": " +
+               ErrnoText(reason));
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+int CopyToStdout(const std::string& path) {
+  Input input(path, false);
+  if (input.get() == nullptr) {
+    PrintError("the report " + path + " could not be read: " + input.error());
+    return kExitFailed;
+  }
+  return StreamScreenText(input, "the report " + path, kExitFailed, nullptr,
+                          true);
 }
 
 }  // namespace kavmir_report

@@ -32,7 +32,9 @@ ReportEnd NoteReportEnd(const std::string& path);
 // Prints what a table call appended to the report at `path` as UTF-8, a
 // block at a time: from the first of the old last bytes that the call
 // changed, or from the old end (the whole report when its end was not
-// known). Returns an exit code (host.h); failures are printed.
+// known). Returns an exit code (host.h); failures are printed. When
+// standard output cannot be written, a warning says that the table was
+// appended all the same and 0 is returned: the report holds the table.
 int ShowAppended(const std::string& path, const ReportEnd& before);
 
 // Prints a CP866 file ("-": standard input) as UTF-8, a block at a time.
@@ -56,8 +58,19 @@ std::optional<std::string> ReadSmallFile(const std::string& path,
 std::optional<std::string> OutputTarget(const std::string& path,
                                         std::string* error);
 
-// Writes `bytes` to stdout unchanged; false on error.
-bool WriteStdout(std::string_view bytes);
+// Writes `bytes` to stdout unchanged; false on error, with the system's
+// reason in *error, or printed ("standard output could not be written:
+// No space left on device") when `error` is null.
+bool WriteStdout(std::string_view bytes, std::string* error = nullptr);
+
+// Copies standard input into a new file at `path` ("-" given for an input
+// that the library must read from a file). Returns an exit code; failures
+// are printed.
+int CopyStandardInput(const std::string& path);
+
+// Writes the bytes of the file at `path` to standard output unchanged (a
+// report given as "-"). Returns an exit code; failures are printed.
+int CopyToStdout(const std::string& path);
 
 }  // namespace kavmir_report
 

@@ -1,9 +1,11 @@
 #include "host.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "host_os.h"
@@ -54,6 +56,52 @@ void PrintError(std::string_view message) {
                static_cast<int>(message.size()), message.data());
 }
 
+std::string LongPathMessage(std::string_view option, std::string_view path) {
+  return std::string(option) + " " + std::string(path) + ": the path is " +
+         std::to_string(path.size()) +
+         " bytes long; the library takes at most 255";
+}
+
+namespace {
+
+// The folder a report is in ("." for a bare name).
+std::filesystem::path FolderOf(const std::string& report) {
+  const std::filesystem::path folder =
+      std::filesystem::path(report).parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// Why a file could not be written in `folder`, in the system's words;
+// empty when it could. A full disk is seen in the free space; else a small
+// file of its own is made there, written, flushed and removed again.
+std::string WhyFolderNotWritable(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+  if (!ec && space.available == 0) return ErrnoText(ENOSPC);
+  std::random_device random;
+  std::filesystem::path probe;
+  for (int attempt = 0; attempt < 10 && probe.empty(); ++attempt) {
+    const std::filesystem::path name =
+        folder / (".kavmir-probe-" + std::to_string(random()));
+    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
+      probe = name;
+    }
+  }
+  if (probe.empty()) return "";
+  errno = 0;
+  std::FILE* file = std::fopen(probe.string().c_str(), "wb");
+  if (file == nullptr) return ErrnoText(errno);
+  std::string why;
+  if (std::fputc('\n', file) == EOF || std::fflush(file) != 0) {
+    why = ErrnoText(errno);
+  }
+  if (std::fclose(file) != 0 && why.empty()) why = ErrnoText(errno);
+  std::filesystem::remove(probe, ec);
+  return why;
+}
+
+}  // namespace
+
 int ExitCodeOfResult(std::int32_t result, const ReportRequest& request,
                      bool creates_report) {
   const std::string report(ShortTextView(request.ReportFilePath));
@@ -65,11 +113,25 @@ int ExitCodeOfResult(std::int32_t result, const ReportRequest& request,
       std::error_code ec;
       const bool exists =
           std::filesystem::exists(std::filesystem::symlink_status(report, ec));
+      const std::filesystem::path folder = FolderOf(report);
+      const bool folder_there = std::filesystem::is_directory(folder, ec);
       const std::string why = exists ? WhyNotOpened(report, true) : "";
-      if (creates_report && !exists) {
-        PrintError("the report " + report +
-                   " could not be created: check that its folder exists and "
-                   "is writable.");
+      if (!exists && !folder_there) {
+        const std::string folder_why = WhyNotOpened(folder.string(), false);
+        PrintError("the report " + report + " could not be " +
+                   (creates_report ? "created" : "opened") + ": its folder " +
+                   folder.string() + " " +
+                   (folder_why.empty() || folder_why == ErrnoText(EISDIR)
+                        ? std::string("is not a folder")
+                        : "cannot be used: " + folder_why));
+      } else if (creates_report && !exists) {
+        const std::string folder_why = WhyFolderNotWritable(folder);
+        PrintError("the report " + report + " could not be created" +
+                   (folder_why.empty()
+                        ? std::string(
+                              ": check that its folder is writable and that no "
+                              "other program is making it")
+                        : " in " + folder.string() + ": " + folder_why));
       } else if (!exists) {
         PrintError("the report " + report +
                    " does not exist. Tables append to an existing report and "
@@ -79,6 +141,13 @@ int ExitCodeOfResult(std::int32_t result, const ReportRequest& request,
       } else if (!why.empty()) {
         PrintError("the report " + report +
                    " could not be opened for appending: " + why + ".");
+      } else if (const std::string folder_why = WhyFolderNotWritable(folder);
+                 !folder_why.empty()) {
+        PrintError("the report " + report +
+                   " could not be written (the table and its journal need "
+                   "room beside it in " +
+                   folder.string() + "): " + folder_why +
+                   ". The report is as it was.");
       } else {
         PrintError("the report " + report +
                    " could not be opened for appending: check that no other "

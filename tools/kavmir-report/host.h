@@ -46,11 +46,18 @@ std::string_view ShortTextView(const std::uint8_t* field);
 // (0x2002) and "tcpip" (0x2005). False when it is none of these.
 [[nodiscard]] bool ParseLineKind(std::string_view text, std::int32_t* kind);
 
+// "--work PATH: the path is 300 bytes long; the library takes at most 255".
+std::string LongPathMessage(std::string_view option, std::string_view path);
+
 // Prints "kavmir-report: <message>" to stderr.
 void PrintError(std::string_view message);
 
 // Turns a table function's result into an exit code, printing what a person
-// can do about a failure. `creates_report` is true for the one table that
+// can do about a failure, with the system's reason where there is one. A
+// report that exists and opens but could not be appended to (48) is looked
+// into further: its folder's free space, then a small file made, written
+// and removed beside it, name the reason ("No space left on device",
+// "Read-only file system"). `creates_report` is true for the one table that
 // creates a missing report.
 int ExitCodeOfResult(std::int32_t result, const ReportRequest& request,
                      bool creates_report);

@@ -103,6 +103,10 @@ std::string WhyNotOpened(const std::string& path, bool for_writing);
 [[nodiscard]] bool PutBackEnd(const std::string& path, std::int64_t length,
                               std::string_view tail, std::string* error);
 
+// Sets a variable of the program's environment, which a child started
+// afresh (Windows) inherits.
+void SetEnvironment(const std::string& name, const std::string& value);
+
 // Standard output in binary mode (LF stays LF on Windows), and a console
 // that shows UTF-8.
 void PrepareStandardStreams();

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -425,6 +426,10 @@ bool PutBackEnd(const std::string& path, std::int64_t length,
     ok = false;
   }
   return ok;
+}
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+  setenv(name.c_str(), value.c_str(), 1);
 }
 
 void PrepareStandardStreams() {}

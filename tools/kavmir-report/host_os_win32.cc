@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host_os.h"
@@ -393,6 +394,10 @@ bool PutBackEnd(const std::string& path, std::int64_t length,
     ok = false;
   }
   return ok;
+}
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+  _putenv_s(name.c_str(), value.c_str());
 }
 
 void PrepareStandardStreams() {

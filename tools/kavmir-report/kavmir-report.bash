@@ -39,18 +39,22 @@ _kavmir_report_columns() {
 # The options of a subcommand ("import binkd" and "report binkd" are one
 # word here: import-binkd, report-binkd).
 _kavmir_report_options() {
-  local table='--work --report --line-kind --show'
+  # --line-kind only where the library reads it: the detail tables and
+  # the summaries.
+  local table='--work --report --show'
   local switched="$table --columns --without --switches --print-switches"
   local source='--from --to --year --timezone'
   case $1 in
-    detail | detail-multi | detail-tcpip | links | traffic | links-extended | \
-      links-histogram)
+    detail | detail-multi | detail-tcpip)
+      echo "$switched --line-kind"
+      ;;
+    links | traffic | links-extended | links-histogram)
       echo "$switched"
       ;;
     summary | summary-tcpip)
-      echo "$switched --nominal-speed --period-start --period-end"
+      echo "$switched --line-kind --nominal-speed --period-start --period-end"
       ;;
-    lines) echo --report --line-kind --show --lines ;;
+    lines) echo --report --show --lines ;;
     busy) echo "$table --start-hour --hours" ;;
     names) echo --cp866 ;;
     demo) echo --out --quiet ;;
@@ -67,10 +71,10 @@ _kavmir_report() {
 
   local subcommands='detail detail-multi detail-tcpip summary summary-tcpip
     links traffic links-extended links-histogram lines busy names version
-    view demo import report repair'
+    view demo import report repair help'
   if ((cword == 1)); then
     if [[ $cur == -* ]]; then
-      mapfile -t COMPREPLY < <(compgen -W '--help' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W '--help --version -V' -- "$cur")
     else
       mapfile -t COMPREPLY < <(compgen -W "$subcommands" -- "$cur")
     fi

@@ -220,13 +220,29 @@ void AddSourceOptions(CLI::App* app, LogSource* source) {
 }
 
 // The file an output option names, symbolic links followed; nullopt, with
-// a message, when that is not a regular file or none.
+// a message, when that is not a regular file or none. "-" stays "-".
 std::optional<std::string> OutputFile(const char* option,
                                       const std::string& path) {
+  if (path == "-") return path;
   std::string error;
   std::optional<std::string> target = OutputTarget(path, &error);
   if (!target) PrintError(std::string(option) + " " + path + " " + error);
   return target;
+}
+
+// Writes the report to `report`, or for "-" into a temporary folder of its
+// own and from there to standard output. Runs within
+// RunRemovingTemporaries.
+int WriteReport(const NodeReportInput& input, const std::string& report) {
+  if (report != "-") return WriteNodeReport(input, report);
+  ScratchDir out("kavmir-report-");
+  if (!out.ok()) {
+    if (!Temporaries::Stopping()) PrintError("cannot make a temporary folder");
+    return static_cast<int>(kExitFailed);
+  }
+  const std::string file = out.File("report.txt");
+  const int code = WriteNodeReport(input, file);
+  return code == kExitDone ? CopyToStdout(file) : code;
 }
 
 int RunImportBinkd(const NodeCommands& commands) {
@@ -283,7 +299,7 @@ int RunReportBinkd(const NodeCommands& commands) {
     input.first_day = options.from ? options.from : result.first_day;
     input.last_day = options.to ? options.to : result.last_day;
     input.today = options.today;
-    return WriteNodeReport(input, *report);
+    return WriteReport(input, *report);
   });
 }
 
@@ -305,8 +321,7 @@ int RunReportWork(const NodeCommands& commands) {
   const std::optional<std::string> report =
       OutputFile("--report", commands.report_work_file);
   if (!report) return kExitFailed;
-  return RunRemovingTemporaries(
-      [&] { return WriteNodeReport(input, *report); });
+  return RunRemovingTemporaries([&] { return WriteReport(input, *report); });
 }
 
 }  // namespace
@@ -331,7 +346,11 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
                    "also write what was imported, unclamped, as JSON (- for "
                    "standard output)")
       ->type_name("FILE");
-  c->import_binkd->footer(kNodeExitCodes);
+  c->import_binkd->footer(
+      "Examples:\n"
+      "  kavmir-report import binkd --out work /var/log/binkd/binkd\n"
+      "  kavmir-report import binkd --json - --out work binkd.1 binkd\n\n" +
+      std::string(kNodeExitCodes));
 
   c->report = app->add_subcommand("report",
                                   "write the complete report of a TCP/IP node");
@@ -346,10 +365,17 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
       ->type_name("PERIOD");
   c->report_binkd
       ->add_option("--report", c->report_binkd_file,
-                   "the report file (replaced when the report is whole)")
+                   "the report file (replaced when the report is whole; - "
+                   "for standard output)")
       ->type_name("FILE")
       ->required();
-  c->report_binkd->footer(kNodeExitCodes);
+  c->report_binkd->footer(
+      "Examples:\n"
+      "  kavmir-report report binkd --period yesterday --report daily.txt "
+      "binkd\n"
+      "  kavmir-report report binkd --report - binkd | kavmir-report view -\n"
+      "\n" +
+      std::string(kNodeExitCodes));
 
   c->report_work = c->report->add_subcommand(
       "work", "the complete report of the node from the work files in DIR");
@@ -364,10 +390,14 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
       ->type_name("YYYY-MM-DD");
   c->report_work
       ->add_option("--report", c->report_work_file,
-                   "the report file (replaced when the report is whole)")
+                   "the report file (replaced when the report is whole; - "
+                   "for standard output)")
       ->type_name("FILE")
       ->required();
   c->report_work->footer(
+      "Examples:\n"
+      "  kavmir-report report work work --report week.txt\n"
+      "  kavmir-report report work work --from 2026-12-07 --report -\n\n"
       "Exit codes: 0 done; 1 other failure; 2 bad arguments; 4 a work file "
       "could not be read; 5 the lines file has a bad row.");
 }

@@ -1,5 +1,6 @@
 #include "switches.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -72,8 +73,7 @@ constexpr Column kLinkColumns[] = {
 };
 
 constexpr Column kTrafficColumns[] = {
-    {"table", KAVMIR_TRANSFER_TABLE,
-     "the table (address, netmail, echomail, files need it)"},
+    {"table", KAVMIR_TRANSFER_TABLE, "the table (the columns below need it)"},
     {"address", KAVMIR_TRANSFER_ADDRESS, "FTN address column"},
     {"netmail", KAVMIR_TRANSFER_NETMAIL, "netmail columns"},
     {"echomail", KAVMIR_TRANSFER_ECHOMAIL, "echomail columns"},
@@ -166,7 +166,8 @@ const SwitchTable kLinkHistogramSwitches{kLinkHistogramColumns,
                                          KAVMIR_LINK_HISTOGRAM_SWITCH_COUNT};
 
 bool ResolveSwitches(const SwitchTable& table, const SwitchChoice& choice,
-                     std::vector<unsigned char>* bytes, std::string* error) {
+                     std::vector<unsigned char>* bytes, std::string* error,
+                     std::vector<std::string>* warnings) {
   bytes->assign(static_cast<std::size_t>(table.count), 0);
   if (choice.indices_given) {
     for (std::string_view item : SplitList(choice.indices)) {
@@ -186,6 +187,15 @@ bool ResolveSwitches(const SwitchTable& table, const SwitchChoice& choice,
   }
   if (choice.columns_given) {
     if (!ApplyNames(table, choice.columns, 1, bytes, error)) return false;
+    const std::vector<std::string_view> given = SplitList(choice.columns);
+    for (std::string_view name : SplitList(choice.without)) {
+      if (warnings != nullptr && !name.empty() &&
+          std::find(given.begin(), given.end(), name) != given.end()) {
+        warnings->push_back("--columns gives " + std::string(name) +
+                            " and --without takes it off again: " +
+                            std::string(name) + " is not shown");
+      }
+    }
   } else {
     for (const Column& column : table.columns) {
       if (!Listed(table, column)) continue;
@@ -207,8 +217,8 @@ std::string FormatIndices(std::span<const unsigned char> bytes) {
 
 std::string DescribeColumns(const SwitchTable& table) {
   std::string text =
-      "Columns and sections (every one on by default; choose with --columns "
-      "or --without, or give the switch bytes with --switches):\n";
+      "Columns and sections (each on unless --columns, --without or "
+      "--switches say):\n";
   for (const Column& column : table.columns) {
     if (!Listed(table, column)) continue;
     std::string name(column.name);

@@ -53,11 +53,13 @@ struct SwitchChoice {
 };
 
 // The switch bytes (each 0 or 1, table.count of them) that `choice` gives.
-// On a bad name or index returns false with a message in *error.
-[[nodiscard]] bool ResolveSwitches(const SwitchTable& table,
-                                   const SwitchChoice& choice,
-                                   std::vector<unsigned char>* bytes,
-                                   std::string* error);
+// On a bad name or index returns false with a message in *error. A name
+// that --columns gives and --without takes back again adds a warning to
+// *warnings (when given).
+[[nodiscard]] bool ResolveSwitches(
+    const SwitchTable& table, const SwitchChoice& choice,
+    std::vector<unsigned char>* bytes, std::string* error,
+    std::vector<std::string>* warnings = nullptr);
 
 // "0,2,5": the indices of the bytes that are on, as --switches takes them.
 std::string FormatIndices(std::span<const unsigned char> bytes);

@@ -100,18 +100,23 @@ Result WaitCli(const TempDir& dir, pid_t pid, double seconds) {
 }
 
 Result RunCli(const TempDir& dir, const std::vector<std::string>& args,
-              const std::string& input) {
-  std::string command =
-      "cd " + Quote(dir.Path("")) + " && " + Quote(KAVMIR_REPORT_PROGRAM);
+              const std::string& input,
+              const std::map<std::string, std::string>& environment,
+              const std::string& out) {
+  std::string command = "cd " + Quote(dir.Path("")) + " &&";
+  for (const auto& [name, value] : environment) {
+    command += " " + name + "=" + Quote(value);
+  }
+  command += " " + Quote(KAVMIR_REPORT_PROGRAM);
   for (const std::string& arg : args) command += " " + Quote(arg);
   command += " <" + (input.empty() ? std::string("/dev/null")
                                    : Quote(dir.Path(input)));
-  command +=
-      " >" + Quote(dir.Path("stdout")) + " 2>" + Quote(dir.Path("stderr"));
+  command += " >" + Quote(out.empty() ? dir.Path("stdout") : out) + " 2>" +
+             Quote(dir.Path("stderr"));
   const int status = std::system(command.c_str());
   Result result;
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = dir.Read("stdout").value_or("");
+  result.out = out.empty() ? dir.Read("stdout").value_or("") : "";
   result.err = dir.Read("stderr").value_or("");
   return result;
 }

@@ -25,9 +25,12 @@ struct Result {
 
 // Runs kavmir-report with `args` in `dir`, capturing stdout and stderr
 // (into the files "stdout" and "stderr" of `dir`); standard input is the
-// file `input` of `dir`, or empty.
+// file `input` of `dir`, or empty. `environment` is added to the program's
+// environment; `out` (an absolute path) takes standard output instead.
 Result RunCli(const TempDir& dir, const std::vector<std::string>& args,
-              const std::string& input = "");
+              const std::string& input = "",
+              const std::map<std::string, std::string>& environment = {},
+              const std::string& out = "");
 
 // Runs kavmir-report as RunCli does (`input` a file of `dir` or an
 // absolute path), under a shell's limits: at most `memory_kib` KiB of

@@ -234,7 +234,8 @@ TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
        {"detail", "--work", "sessions.txt", "--report", "report.txt",
         "--colour"},
        2,
-       "--columns NAMES"},  // the subcommand's usage follows
+       "kavmir-report: unknown option --colour\n"
+       "Try 'kavmir-report detail --help'.\n"},  // one line, then where to look
       {"unknown column",
        {"links", "--work", "links.txt", "--report", "report.txt", "--columns",
         "adress"},
@@ -249,7 +250,7 @@ TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
        {"detail", "--work", "sessions.txt", "--report", "report.txt",
         "--switches", "1", "--columns", "sent"},
        2,
-       "excludes"},
+       "--columns and --switches cannot be given together"},
       {"no work file given",
        {"detail", "--report", "report.txt"},
        2,
@@ -297,7 +298,7 @@ TEST(CliErrorTest, ExitCodesMessagesAndAnUntouchedReport) {
        {"lines", "--report", "report.txt", "--lines", "bad-lines.txt"},
        5,
        "row 1: days back 'seven' is not a 32-bit integer"},
-      {"no subcommand", {}, 2, "A subcommand is required"},
+      {"no subcommand", {}, 2, "no subcommand given"},
       {"view of a missing file",
        {"view", "none.txt"},
        5,
@@ -468,7 +469,8 @@ TEST(CliReportTest, NamesAndVersion) {
       {{"names", "caption", "12"}, "Использован plug`in\n"},
       {{"names", "weekday", "3", "--cp866"}, Cp("Сpеда") + "\r\n"},
       {{"version"},
-       "version: 2300\ndescription: Main Tivmex DLL\nnumber: 22\n"},
+       "kavmir-report 1.0.0\nversion: 2300\ndescription: Main Tivmex "
+       "DLL\nnumber: 22\n"},
   };
   for (const auto& [args, out] : cases) {
     const Result r = RunCli(dir, args);
@@ -790,5 +792,310 @@ TEST(CliViewTest, ShowPrintsWhatTheCallAppendedAfterALongReport) {
   const std::string top = Spaces(15) + "100% ┬\n";
   EXPECT_EQ(busy.out.substr(0, top.size()), top);
 }
+
+// --- Conventions of the command line -------------------------------------
+
+namespace conventions {
+
+const std::string kVersion =
+    "kavmir-report 1.0.0\nversion: 2300\ndescription: Main Tivmex DLL\n"
+    "number: 22\n";
+
+// An incoming session from 09:05 to 19:15, ten hours and ten minutes on
+// line as the library counts (clock minutes).
+const std::string kLongSession =
+    Session("256", "2:5020/1", "33600", "1001", "2026-12-06  09:05:10",
+            "2026-12-06  19:15:59");
+
+// The detail table of kLongSession with the address and sent columns (see
+// DetailAppendsTheChosenColumnsAndShowsThem).
+std::string DetailTable() {
+  return Indented(28, {"╔" + Rep("═", 16) + "╤" + Rep("═", 6) + "╗",
+                       "║  FTN Адpесс    │ Посл.║",
+                       "╟" + Rep("─", 16) + "┼" + Rep("─", 6) + "╢",
+                       "║2:5020/1        │ 1.0K ║",
+                       "╚" + Rep("═", 16) + "╧" + Rep("═", 6) + "╝"});
+}
+
+TEST(CliConventionsTest, MessagesAndExitCodes) {
+  TempDir dir;
+  dir.Write("sessions.txt", kLongSession);
+  // Three sessions of nine hours: 27 hours, past a day.
+  dir.Write("three-days.txt",
+            Session("256", "2:5020/1", "33600", "1", "2026-12-06  00:00:00",
+                    "2026-12-06  09:00:00") +
+                Session("256", "2:5020/1", "33600", "1", "2026-12-07  00:00:00",
+                        "2026-12-07  09:00:00") +
+                Session("256", "2:5020/1", "33600", "1", "2026-12-08  00:00:00",
+                        "2026-12-08  09:00:00"));
+  std::filesystem::create_directory(dir.Path("folder"));
+  const std::string long_path(300, 'x');
+  const std::vector<std::string> detail = {"detail", "--work", "sessions.txt",
+                                           "--report", "report.txt"};
+  const auto with = [&](std::vector<std::string> args,
+                        const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    int code;
+    std::string err;  // the whole of stderr, or with `part` a piece
+    bool part = false;
+    std::string out = "";  // the start of stdout
+  };
+  const std::string warning = "kavmir-report: warning: ";
+  const std::vector<Case> cases = {
+      {"--version", {"--version"}, 0, "", false, kVersion},
+      {"-V", {"-V"}, 0, "", false, kVersion},
+      {"version", {"version"}, 0, "", false, kVersion},
+      {"help", {"help"}, 0, "", false, "kavmir-report: writes the tables"},
+      {"help of a subcommand",
+       {"help", "busy"},
+       0,
+       "",
+       false,
+       "busy histogram of one line"},
+      {"mistyped subcommand",
+       {"verison"},
+       2,
+       "kavmir-report: unknown subcommand 'verison'; did you mean "
+       "'version'?\nTry 'kavmir-report --help'.\n"},
+      {"unknown subcommand, nothing close",
+       {"frobnicate"},
+       2,
+       "kavmir-report: unknown subcommand 'frobnicate'\n"
+       "Try 'kavmir-report --help'.\n"},
+      {"mistyped nested subcommand",
+       {"import", "bnkd"},
+       2,
+       "kavmir-report: unknown subcommand 'bnkd'; did you mean 'binkd'?\n"
+       "Try 'kavmir-report import --help'.\n"},
+      {"no subcommand",
+       {},
+       2,
+       "kavmir-report: no subcommand given\nTry 'kavmir-report --help'.\n"},
+      {"an option twice", with(detail, {"--work", "other.txt"}), 2,
+       "kavmir-report: --work was given more than once\n"
+       "Try 'kavmir-report detail --help'.\n"},
+      {"an hour out of range",
+       {"busy", "--work", "sessions.txt", "--report", "report.txt",
+        "--start-hour", "25", "--hours", "1"},
+       2,
+       "kavmir-report: --start-hour 25 is not from 0 to 23\n"
+       "Try 'kavmir-report busy --help'.\n"},
+      {"a line kind where the table reads none",
+       {"links", "--work", "links.txt", "--report", "report.txt", "--line-kind",
+        "joined"},
+       2,
+       "kavmir-report: unknown option --line-kind\n"
+       "Try 'kavmir-report links --help'.\n"},
+      {"168 hours as one end hour",
+       {"summary", "--work", "sessions.txt", "--report", "report.txt",
+        "--period-end", "168"},
+       2,
+       "--period-end 16 --period-start 8 for 168 hours\n"
+       "Try 'kavmir-report summary --help'.\n",
+       true},
+      {"an hour past the day with the plain kind",
+       {"summary", "--work", "sessions.txt", "--report", "report.txt",
+        "--period-end", "25"},
+       2,
+       "kavmir-report: --period-end 25 is not an hour of the day (0 to 24)",
+       true},
+      {"a nominal speed that is no number",
+       {"summary", "--work", "sessions.txt", "--report", "report.txt",
+        "--nominal-speed", "fast"},
+       2,
+       "kavmir-report: --nominal-speed 'fast' is not a speed in bps",
+       true},
+      {"missing work file",
+       {"detail", "--work", "none.txt", "--report", "report.txt"},
+       4,
+       "kavmir-report: the work file none.txt could not be read: No such "
+       "file or directory.\n"},
+      {"work file that is a folder",
+       {"detail", "--work", "folder", "--report", "report.txt"},
+       4,
+       "kavmir-report: the work file folder could not be read: Is a "
+       "directory.\n"},
+      {"report in a missing folder",
+       {"detail", "--work", "sessions.txt", "--report", "nodir/r.txt"},
+       3,
+       "kavmir-report: the report nodir/r.txt could not be opened: its "
+       "folder nodir cannot be used: No such file or directory\n"},
+      {"a path too long",
+       {"detail", "--work", long_path, "--report", "report.txt"},
+       2,
+       "kavmir-report: --work " + long_path +
+           ": the path is 300 bytes long; the library takes at most 255\n"
+           "Try 'kavmir-report detail --help'.\n"},
+      {"unknown line kind",
+       with(detail, {"--line-kind", "7", "--columns", "address,sent"}), 0,
+       warning +
+           "--line-kind 7 is none of the kinds the library knows (plain 0, "
+           "joined 0x2002, tcpip 0x2005): it is taken as plain\n"},
+      {"unknown line kind in hexadecimal",
+       with(detail, {"--line-kind", "0x20055", "--columns", "address,sent"}), 0,
+       warning + "--line-kind 0x20055 is none of the kinds", true},
+      {"a column given and taken off",
+       with(detail, {"--columns", "address,sent", "--without", "address"}), 0,
+       warning + "--columns gives address and --without takes it off again: "
+                 "address is not shown\n"},
+      {"the speed section on a joined line",
+       {"summary", "--work", "sessions.txt", "--report", "report.txt",
+        "--line-kind", "joined", "--columns", "all-row,speed-section"},
+       0,
+       warning + "the speed section is left out with --line-kind joined: the "
+                 "library writes it for plain lines only\n"},
+      {"more on-line time than the plain kind's period of a day",
+       {"summary", "--work", "sessions.txt", "--report", "report.txt",
+        "--period-start", "8", "--period-end", "16"},
+       0,
+       warning +
+           "the sessions were on line 10:10 hours together, longer than the "
+           "period of 8:00 hours (from --period-start to --period-end within "
+           "one day, with this line kind): the share of time comes out over "
+           "100%\n"},
+      {"on-line time past a day with the plain kind",
+       {"summary", "--work", "three-days.txt", "--report", "report.txt",
+        "--period-end", "16", "--period-start", "8"},
+       0,
+       warning + "the sessions were on line 27:00 hours together, but this "
+                 "line kind adds up on-line time within one day",
+       true},
+      {"the same as a joined line: no warning",
+       {"summary", "--work", "three-days.txt", "--report", "report.txt",
+        "--line-kind", "joined", "--period-end", "16", "--period-start", "8"},
+       0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    dir.Write("report.txt", "");
+    const Result r = RunCli(dir, c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << ": " << r.err;
+    if (c.part) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos)
+          << c.what << ": " << r.err;
+      // One line of the message, and for a usage error where to look.
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'),
+                c.code == 2 ? 2 : 1)
+          << c.what << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err) << c.what;
+    }
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.what;
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "") << c.what;
+    }
+  }
+  EXPECT_FALSE(dir.Exists("nodir"));
+}
+
+TEST(CliConventionsTest, HelpLinesFitEightyColumns) {
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"},
+        {"summary", "--help"},
+        {"traffic", "--help"},
+        {"report", "binkd", "--help"},
+        {"help", "repair"}}) {
+    const Result r = RunCli(dir, args);
+    EXPECT_EQ(r.code, 0) << args[0];
+    EXPECT_NE(r.out.find("Examples:\n  kavmir-report "), std::string::npos)
+        << args[0];
+    std::size_t start = 0;
+    while (start < r.out.size()) {
+      const std::size_t end = r.out.find('\n', start);
+      const std::string line = r.out.substr(start, end - start);
+      // Characters, not bytes (none of the help is wider).
+      const auto width = std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      });
+      EXPECT_LE(width, 80) << args[0] << ": " << line;
+      start = end + 1;
+    }
+  }
+}
+
+TEST(CliConventionsTest, DashIsStandardInputAndOutput) {
+  TempDir dir;
+  dir.Write("sessions.txt", kLongSession);
+  std::filesystem::create_directory(dir.Path("tmp"));
+  const std::map<std::string, std::string> tmp = {{"TMPDIR", dir.Path("tmp")}};
+
+  // The table on standard output, its CP866 bytes; no file made.
+  const Result out = RunCli(dir,
+                            {"detail", "--work", "sessions.txt", "--report",
+                             "-", "--columns", "address,sent"},
+                            "", tmp);
+  EXPECT_EQ(out.code, 0) << out.err;
+  EXPECT_EQ(out.out, DetailTable());
+  EXPECT_FALSE(dir.Exists("-"));
+
+  // The work file from standard input, both ways at once.
+  const Result in = RunCli(
+      dir,
+      {"detail", "--work", "-", "--report", "-", "--columns", "address,sent"},
+      "sessions.txt", tmp);
+  EXPECT_EQ(in.code, 0) << in.err;
+  EXPECT_EQ(in.out, DetailTable());
+  dir.Write("report.txt", "old\r\n");
+  const Result appended = RunCli(dir,
+                                 {"detail", "--work", "-", "--report",
+                                  "report.txt", "--columns", "address,sent"},
+                                 "sessions.txt", tmp);
+  EXPECT_EQ(appended.code, 0) << appended.err;
+  EXPECT_EQ(dir.Read("report.txt"), "old\r\n" + DetailTable());
+
+  // --show has nothing to add to a table on standard output.
+  const Result show = RunCli(
+      dir, {"detail", "--work", "sessions.txt", "--report", "-", "--show"});
+  EXPECT_EQ(show.code, 2);
+
+  // The demo's report on standard output.
+  const Result demo = RunCli(dir, {"demo", "--out", "-"}, "", tmp);
+  EXPECT_EQ(demo.code, 0) << demo.err;
+  EXPECT_EQ(demo.out.substr(0, 9), Cp("Создано: "));
+  EXPECT_FALSE(dir.Exists("-"));
+
+  // Nothing of the temporary files is left.
+  EXPECT_EQ(Names(dir.Path("tmp")), std::vector<std::string>{});
+}
+
+TEST(CliConventionsTest, AFullStandardOutputIsTold) {
+  TempDir dir;
+  dir.Write("sessions.txt", kLongSession);
+  dir.Write("report.txt", "old\r\n");
+  const std::string full = "/dev/full";
+  if (!std::filesystem::exists(full)) GTEST_SKIP() << "no /dev/full";
+  const std::string no_space =
+      "kavmir-report: standard output could not be written: No space left "
+      "on device\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"view", "report.txt"},
+        {"names"},
+        {"version"}}) {
+    const Result r = RunCli(dir, args, "", {}, full);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_EQ(r.err, no_space) << args[0];
+  }
+  // The table is in the report: exit 0, and a warning that it was not
+  // shown.
+  const Result show =
+      RunCli(dir,
+             {"detail", "--work", "sessions.txt", "--report", "report.txt",
+              "--columns", "address,sent", "--show"},
+             "", {}, full);
+  EXPECT_EQ(show.code, 0);
+  EXPECT_EQ(show.err,
+            "kavmir-report: warning: the table was appended to report.txt, "
+            "but could not be shown: standard output could not be written: "
+            "No space left on device\n");
+  EXPECT_EQ(dir.Read("report.txt"), "old\r\n" + DetailTable());
+}
+
+}  // namespace conventions
 
 }  // namespace
