@@ -25,13 +25,12 @@ inline kavmir::ShortText MinutesToClock(std::int32_t minutes) {
 
 // Sum of two durations, hours growing without limit.
 inline kavmir::ShortText AddDurations(std::string_view a, std::string_view b) {
-  return MinutesToClock(kavmir::WrapAdd(kavmir::ClockToMinutes(a),
-                                        kavmir::ClockToMinutes(b)));
+  return MinutesToClock(
+      kavmir::WrapAdd(kavmir::ClockToMinutes(a), kavmir::ClockToMinutes(b)));
 }
 
 // Sum of two clock times modulo 24 hours.
-inline kavmir::ShortText AddClockTimes(std::string_view a,
-                                       std::string_view b) {
+inline kavmir::ShortText AddClockTimes(std::string_view a, std::string_view b) {
   return kavmir::JoinClock(
       kavmir::AddClockParts(kavmir::SplitClock(a), kavmir::SplitClock(b)));
 }
