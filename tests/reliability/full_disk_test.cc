@@ -285,6 +285,15 @@ class FullDiskTest : public ::testing::Test {
 
 // The free space, byte by byte across the pages where one table stops
 // fitting, and page by page from no room at all to room to spare.
+// Under the address sanitizer every call is several times slower: there
+// the byte-by-byte part of the sweep takes every 7th byte (a stride prime
+// to the page and to the write blocks), the native run every byte.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t kByteStride = 7;
+#else
+constexpr std::int64_t kByteStride = 1;
+#endif
+
 TEST_F(FullDiskTest, EveryFreeSpaceGivesAWholeTableOrTheOldReport) {
   const Work work;
   constexpr std::int64_t kPage = 4096;
@@ -316,7 +325,8 @@ TEST_F(FullDiskTest, EveryFreeSpaceGivesAWholeTableOrTheOldReport) {
     // all.
     std::vector<std::int64_t> fillers;
     if (old.by_bytes) {
-      for (std::int64_t f = boundary - kPage + 1; f <= boundary + kPage; ++f) {
+      for (std::int64_t f = boundary - kPage + 1; f <= boundary + kPage;
+           f += kByteStride) {
         fillers.push_back(f);
       }
     }
