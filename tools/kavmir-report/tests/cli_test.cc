@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "kavmir/kavmir.h"
+#include "switches.h"
 #include "test_support.h"
 
 namespace {
@@ -49,63 +51,91 @@ struct Mapping {
   int index;
 };
 
-// Every column and section name of each subcommand and the switch byte it
-// stands for, as the reports number them.
-const std::map<std::string, std::vector<Mapping>>& Mappings() {
-  static const auto* mappings = [] {
+// Every column and section name of each subcommand, the switch byte it
+// stands for, and the subcommand's table of names.
+struct Command {
+  const kavmir_report::SwitchTable* table;
+  std::vector<Mapping> mappings;
+};
+
+const std::map<std::string, Command>& Commands() {
+  static const auto* commands = [] {
     const std::vector<Mapping> detail = {
-        {"address", 0}, {"sent", 1},   {"received", 2}, {"total", 3},
-        {"cps", 4},     {"dce", 5},    {"start", 6},    {"duration", 7},
-        {"end", 8},     {"status", 9}, {"bbs-rows", 10}};
+        {"address", KAVMIR_DETAIL_ADDRESS},
+        {"sent", KAVMIR_DETAIL_BYTES_SENT},
+        {"received", KAVMIR_DETAIL_BYTES_RECEIVED},
+        {"total", KAVMIR_DETAIL_BYTES_TOTAL},
+        {"cps", KAVMIR_DETAIL_CPS},
+        {"dce", KAVMIR_DETAIL_DCE},
+        {"start", KAVMIR_DETAIL_START},
+        {"duration", KAVMIR_DETAIL_DURATION},
+        {"end", KAVMIR_DETAIL_END},
+        {"status", KAVMIR_DETAIL_STATUS},
+        {"bbs-rows", KAVMIR_DETAIL_BBS_ROWS}};
     std::vector<Mapping> detail_tcpip = detail;
-    std::erase_if(detail_tcpip, [](const Mapping& m) { return m.index == 5; });
-    const std::vector<Mapping> summary = {{"all-row", 0},
-                                          {"bbs-row", 1},
-                                          {"incoming-row", 2},
-                                          {"outgoing-row", 3},
-                                          {"aborted-row", 4},
-                                          {"sent", 5},
-                                          {"received", 6},
-                                          {"total", 7},
-                                          {"cps", 8},
-                                          {"online", 9},
-                                          {"time-histogram", 10},
-                                          {"sessions-histogram", 11},
-                                          {"speed-section", 12},
-                                          {"sessions-share", 13},
-                                          {"time-share", 14},
-                                          {"bar-spacer", 15}};
+    std::erase_if(detail_tcpip, [](const Mapping& m) {
+      return m.index == KAVMIR_DETAIL_DCE;
+    });
+    const std::vector<Mapping> summary = {
+        {"all-row", KAVMIR_SUMMARY_ALL_ROW},
+        {"bbs-row", KAVMIR_SUMMARY_BBS_ROW},
+        {"incoming-row", KAVMIR_SUMMARY_INCOMING_ROW},
+        {"outgoing-row", KAVMIR_SUMMARY_OUTGOING_ROW},
+        {"aborted-row", KAVMIR_SUMMARY_ABORTED_ROW},
+        {"sent", KAVMIR_SUMMARY_SENT},
+        {"received", KAVMIR_SUMMARY_RECEIVED},
+        {"total", KAVMIR_SUMMARY_TOTAL},
+        {"cps", KAVMIR_SUMMARY_CPS},
+        {"online", KAVMIR_SUMMARY_ONLINE},
+        {"time-histogram", KAVMIR_SUMMARY_TIME_HISTOGRAM},
+        {"sessions-histogram", KAVMIR_SUMMARY_SESSIONS_HISTOGRAM},
+        {"speed-section", KAVMIR_SUMMARY_SPEED_SECTION},
+        {"sessions-share", KAVMIR_SUMMARY_SESSIONS_SHARE},
+        {"time-share", KAVMIR_SUMMARY_TIME_SHARE},
+        {"bar-spacer", KAVMIR_SUMMARY_BAR_SPACER}};
     std::vector<Mapping> summary_tcpip = summary;
     std::erase_if(summary_tcpip, [](const Mapping& m) {
-      return m.index == 1 || m.index == 12;
+      return m.index == KAVMIR_SUMMARY_BBS_ROW ||
+             m.index == KAVMIR_SUMMARY_SPEED_SECTION;
     });
-    return new std::map<std::string, std::vector<Mapping>>{
-        {"detail", detail},
-        {"detail-multi", detail},
-        {"detail-tcpip", detail_tcpip},
-        {"summary", summary},
-        {"summary-tcpip", summary_tcpip},
+    using namespace kavmir_report;
+    return new std::map<std::string, Command>{
+        {"detail", {&kDetailSwitches, detail}},
+        {"detail-multi", {&kDetailSwitches, detail}},
+        {"detail-tcpip", {&kDetailTcpIpSwitches, detail_tcpip}},
+        {"summary", {&kSummarySwitches, summary}},
+        {"summary-tcpip", {&kSummaryTcpIpSwitches, summary_tcpip}},
         {"links",
-         {{"address", 0},
-          {"sessions", 1},
-          {"sent", 2},
-          {"received", 3},
-          {"total", 4},
-          {"time", 5},
-          {"time-share", 6},
-          {"mailer", 7}}},
+         {&kLinkSwitches,
+          {{"address", KAVMIR_LINK_ADDRESS},
+           {"sessions", KAVMIR_LINK_SESSIONS},
+           {"sent", KAVMIR_LINK_SENT},
+           {"received", KAVMIR_LINK_RECEIVED},
+           {"total", KAVMIR_LINK_TOTAL},
+           {"time", KAVMIR_LINK_TIME},
+           {"time-share", KAVMIR_LINK_TIME_SHARE},
+           {"mailer", KAVMIR_LINK_MAILER}}}},
         {"traffic",
-         {{"address", 0},
-          {"netmail", 3},
-          {"echomail", 4},
-          {"files", 5},
-          {"bar-chart", 6},
-          {"table", 7}}},
-        {"links-extended", {{"sysop", 0}, {"second-aka", 1}, {"station", 2}}},
-        {"links-histogram", {{"spacer", 0}, {"skip-empty", 1}, {"dotted", 2}}},
+         {&kTrafficSwitches,
+          {{"address", KAVMIR_TRANSFER_ADDRESS},
+           {"netmail", KAVMIR_TRANSFER_NETMAIL},
+           {"echomail", KAVMIR_TRANSFER_ECHOMAIL},
+           {"files", KAVMIR_TRANSFER_FILES},
+           {"bar-chart", KAVMIR_TRANSFER_BAR_CHART},
+           {"table", KAVMIR_TRANSFER_TABLE}}}},
+        {"links-extended",
+         {&kExtendedSwitches,
+          {{"sysop", KAVMIR_EXTENDED_SYSOP},
+           {"second-aka", KAVMIR_EXTENDED_SECOND_AKA},
+           {"station", KAVMIR_EXTENDED_STATION}}}},
+        {"links-histogram",
+         {&kLinkHistogramSwitches,
+          {{"spacer", KAVMIR_LINK_HISTOGRAM_SPACER},
+           {"skip-empty", KAVMIR_LINK_HISTOGRAM_SKIP_EMPTY},
+           {"dotted", KAVMIR_LINK_HISTOGRAM_DOTTED}}}},
     };
   }();
-  return *mappings;
+  return *commands;
 }
 
 std::string IndexList(std::vector<int> indices) {
@@ -113,6 +143,17 @@ std::string IndexList(std::vector<int> indices) {
   std::string text;
   for (int i : indices) text += (text.empty() ? "" : ",") + std::to_string(i);
   return text;
+}
+
+// The indices ResolveSwitches turns on for `choice`, as --print-switches
+// lists them.
+std::string Resolved(const kavmir_report::SwitchTable& table,
+                     const kavmir_report::SwitchChoice& choice) {
+  std::vector<unsigned char> bytes;
+  std::string error;
+  EXPECT_TRUE(kavmir_report::ResolveSwitches(table, choice, &bytes, &error))
+      << error;
+  return kavmir_report::FormatIndices(bytes);
 }
 
 // The first line of --print-switches.
@@ -124,21 +165,26 @@ std::string PrintedSwitches(const TempDir& dir, const std::string& command,
   return r.out.substr(0, r.out.find('\n'));
 }
 
+// The program once per subcommand (every name on by default), and each
+// name's mapping in process.
 TEST(CliSwitchesTest, EachNameTurnsOnExactlyItsByte) {
   TempDir dir;
-  for (const auto& [command, mappings] : Mappings()) {
+  for (const auto& [command, c] : Commands()) {
     std::vector<int> all;
-    for (const Mapping& m : mappings) all.push_back(m.index);
+    for (const Mapping& m : c.mappings) all.push_back(m.index);
     EXPECT_EQ(PrintedSwitches(dir, command, {}), "switches: " + IndexList(all))
         << command << " by default";
-    for (const Mapping& m : mappings) {
-      EXPECT_EQ(PrintedSwitches(dir, command, {"--columns", m.column}),
-                "switches: " + std::to_string(m.index))
+    for (const Mapping& m : c.mappings) {
+      kavmir_report::SwitchChoice only;
+      only.columns_given = true;
+      only.columns = m.column;
+      EXPECT_EQ(Resolved(*c.table, only), std::to_string(m.index))
           << command << " --columns " << m.column;
+      kavmir_report::SwitchChoice without;
+      without.without = m.column;
       std::vector<int> others = all;
       std::erase(others, m.index);
-      EXPECT_EQ(PrintedSwitches(dir, command, {"--without", m.column}),
-                "switches: " + IndexList(others))
+      EXPECT_EQ(Resolved(*c.table, without), IndexList(others))
           << command << " --without " << m.column;
     }
   }
