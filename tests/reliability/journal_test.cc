@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -288,7 +288,8 @@ TEST_F(JournalTest, ANewReportIsNotCutByTheJournalOfAnOldOne) {
   const std::string table = WholeTable();
   const kavmir::platform::FileId gone = report_;
   ASSERT_TRUE(std::filesystem::remove(dir_.Path(kReport)));
-  dir_.Write(kJournal, EncodeJournal(kavmir_test::JournalOf("Old report of ten\r\n", gone)));
+  dir_.Write(kJournal, EncodeJournal(kavmir_test::JournalOf(
+                           "Old report of ten\r\n", gone)));
   const BusyPeriod period = {0, 24};
   ASSERT_EQ(MakeBusyHistogram(&request_, &period), KAVMIR_RESULT_DONE);
   const std::string chart = dir_.Read(kReport).value_or("");
