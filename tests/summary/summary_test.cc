@@ -69,7 +69,8 @@ class Switches {
     for (int i : on) bytes_[static_cast<std::size_t>(i)] = 1;
     SetHour(16, start_hour);
     SetHour(19, end_hour);
-    kavmir_test::SetShortText(bytes_.data() + 22, nominal_speed);
+    KavmirSetShortText(bytes_.data() + 22, KAVMIR_SHORT_TEXT_SIZE,
+                       nominal_speed.data(), nominal_speed.size());
   }
   uint8_t* data() { return bytes_.data(); }
   uint8_t& operator[](std::size_t i) { return bytes_[i]; }

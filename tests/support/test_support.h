@@ -72,9 +72,6 @@ class TempDir {
 ReportRequest Request(const TempDir& dir, std::string_view work_name,
                       std::string_view report_name, int32_t line_kind = 0);
 
-// Stores `text` as a ShortText field of 256 bytes.
-void SetShortText(uint8_t* field, std::string_view text);
-
 // The fifteen exports, resolved from the shared library at run time.
 struct Api {
   using TableFn = int32_t(KAVMIR_CALL*)(const ReportRequest*, uint8_t*);
