@@ -28,7 +28,9 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_platform.h"
@@ -268,6 +270,19 @@ std::vector<std::optional<std::string>> OldReports(const Call& call) {
     old_reports.push_back(std::nullopt);
   }
   return old_reports;
+}
+
+// The messages below name the operation that failed: every one by a name
+// of its own.
+TEST(FaultInjectionTest, EveryOperationHasItsOwnName) {
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < kOpCount; ++i) {
+    const std::string_view name = OpName(static_cast<Op>(i));
+    EXPECT_FALSE(name.empty()) << i;
+    EXPECT_NE(name, "not-an-op") << i;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), kOpCount);
 }
 
 TEST(FaultInjectionTest, EveryFailingOperationKeepsThePromise) {
