@@ -16,13 +16,6 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-// Stores CP866 `text` as a ShortText: the length byte, then the bytes.
-// REQUIRES: the field has room for text.size() + 1 bytes.
-void StoreShortText(const std::string& text, std::uint8_t* field) {
-  field[0] = static_cast<std::uint8_t>(text.size());
-  std::memcpy(field + 1, text.data(), text.size());
-}
-
 bool ParseRow(std::string_view row, LineRecord* record, std::string* error) {
   std::vector<std::string_view> fields;
   std::size_t start = 0;
@@ -64,13 +57,17 @@ bool ParseRow(std::string_view row, LineRecord* record, std::string* error) {
     return false;
   }
   std::memset(record, 0, sizeof *record);
-  StoreShortText(name, record->LineName);
+  // The lengths were checked above: every text fits its field whole.
+  KavmirSetShortText(record->LineName, sizeof record->LineName, name.data(),
+                     name.size());
   const auto days_bits = static_cast<std::uint32_t>(days_back);
   for (std::size_t i = 0; i < 4; ++i) {  // little-endian
     record->DaysBack[i] = static_cast<std::uint8_t>(days_bits >> (8 * i));
   }
-  StoreShortText(from, record->FromHour);
-  StoreShortText(to, record->ToHour);
+  KavmirSetShortText(record->FromHour, sizeof record->FromHour, from.data(),
+                     from.size());
+  KavmirSetShortText(record->ToHour, sizeof record->ToHour, to.data(),
+                     to.size());
   return true;
 }
 

@@ -50,6 +50,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define KAVMIR_CALL __stdcall
@@ -208,6 +209,47 @@ typedef struct SummarySwitches {
   uint8_t PeriodEndHour[3];   /* offset 19: ShortText of at most 2 chars */
   uint8_t NominalSpeed[KAVMIR_SHORT_TEXT_SIZE]; /* offset 22: bps, digits */
 } SummarySwitches;
+
+/* Captions of report sections: the numbers _stNma takes. Numbers 6 and 11
+ * have no caption (an empty text), as has every number outside 1..21. */
+typedef enum KavmirCaption {
+  KAVMIR_CAPTION_SESSION_DETAIL = 1, /* detail table of the sessions */
+  KAVMIR_CAPTION_LINK_TABLE = 2,
+  KAVMIR_CAPTION_LINK_EXTRA = 3, /* more about the links (the extended table) */
+  KAVMIR_CAPTION_LINK_SUMMARY = 4,
+  KAVMIR_CAPTION_CREATED = 5,   /* "made on", before a date */
+  KAVMIR_CAPTION_FROM = 7,      /* start of a period */
+  KAVMIR_CAPTION_TO = 8,        /* end of a period */
+  KAVMIR_CAPTION_TIME_USED = 9, /* time taken */
+  KAVMIR_CAPTION_LINE_STATISTICS = 10,
+  KAVMIR_CAPTION_PLUGIN_USED = 12,
+  KAVMIR_CAPTION_LINE_SUMMARY = 13,
+  KAVMIR_CAPTION_MULTILINE_DIALUP_SUMMARY = 14, /* a dial-up line of many */
+  KAVMIR_CAPTION_DIALUP_LINES = 15,             /* the lines table */
+  KAVMIR_CAPTION_TCPIP_STATISTICS = 16,
+  KAVMIR_CAPTION_TRAFFIC_DETAIL = 17,
+  KAVMIR_CAPTION_TRAFFIC_SUMMARY = 18,
+  KAVMIR_CAPTION_TRAFFIC_HISTOGRAMS = 19,
+  KAVMIR_CAPTION_BUSY_HISTOGRAM = 20,
+  KAVMIR_CAPTION_TRAFFIC_TIME_HISTOGRAM = 21
+} KavmirCaption;
+
+/* Stores the `length` bytes at `text` as a ShortText field of `field_size`
+ * bytes, the length byte included: as many characters as fit (at most
+ * field_size - 1, and at most 255) behind their count. The bytes behind
+ * them are left as they were. Returns the number of characters stored, so
+ * a caller that must not cut a text compares it with `length`. A helper for
+ * hosts, compiled into the caller; not a function of the library. */
+static inline size_t KavmirSetShortText(uint8_t* field, size_t field_size,
+                                        const char* text, size_t length) {
+  size_t kept = length;
+  if (field_size == 0) return 0;
+  if (kept > field_size - 1) kept = field_size - 1;
+  if (kept > 255) kept = 255;
+  field[0] = kept & 0xFFu;
+  if (kept > 0) memcpy(field + 1, text, kept);
+  return kept;
+}
 
 /* Table functions (ordinals in brackets). */
 KAVMIR_EXPORT int32_t KAVMIR_CALL MakeLinkTable(const ReportRequest* request,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kavmir/kavmir.h"
+
 namespace kavmir {
 
 ShortText ShortText::FromField(const std::uint8_t* field,
@@ -15,8 +17,7 @@ ShortText ShortText::FromField(const std::uint8_t* field,
 }
 
 void ShortText::StoreInto(std::uint8_t* field) const {
-  field[0] = size_;
-  std::memcpy(field + 1, bytes_, size_);
+  KavmirSetShortText(field, kFieldSize, bytes_, size_);
 }
 
 ShortText& ShortText::AppendRepeated(std::string_view text, std::size_t count) {

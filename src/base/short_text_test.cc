@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace kavmir {
@@ -48,6 +50,29 @@ TEST(ShortTextTest, FieldsAreReadWithinTheirSize) {
   EXPECT_EQ(out[0], 2);
   EXPECT_EQ(out[1], 'h');
   EXPECT_EQ(out[3], 'q');  // bytes behind the text are left alone
+}
+
+// CopyBytes copies exactly n bytes in each of its size classes (none,
+// 1..3, 4..7, 8..16, more) and at their edges: every byte of the source in
+// its place, nothing written in front of the copy or behind it.
+TEST(ShortTextTest, CopyBytesCopiesExactlyTheBytes) {
+  char from[300];
+  for (std::size_t i = 0; i < sizeof from; ++i) {
+    from[i] = static_cast<char>('A' + i % 53);
+  }
+  for (const std::size_t n : std::initializer_list<std::size_t>{
+           0,  1,  2,  3,  4,  5,  6,  7,  8,   9,  12,
+           15, 16, 17, 18, 31, 32, 33, 64, 254, 255}) {
+    for (const std::size_t offset :
+         std::initializer_list<std::size_t>{0, 1, 3}) {
+      char to[300];
+      std::memset(to, '.', sizeof to);
+      text_detail::CopyBytes(to + 8, from + offset, n);
+      EXPECT_EQ(std::string(to, 8), std::string(8, '.')) << n;
+      EXPECT_EQ(std::string(to + 8, n), std::string(from + offset, n)) << n;
+      EXPECT_EQ(to[8 + n], '.') << n;
+    }
+  }
 }
 
 }  // namespace

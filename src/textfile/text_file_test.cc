@@ -322,5 +322,48 @@ TEST(PendingErrorTest, IsHeldPerThread) {
   EXPECT_EQ(TakePendingError(), 0);  // taking clears it
 }
 
+// --- FieldCursor ---------------------------------------------------------
+
+// The cursor takes a field only when its CR and the byte behind the CR lie
+// in the block: a CR in the block's last byte leaves the LF (or not) to the
+// next block, whatever the buffer holds behind the block from before.
+TEST(FieldCursorTest, ACrInTheBlocksLastByteIsLeftToTheGeneralWay) {
+  // Behind the block the buffer still holds an LF of an earlier block.
+  const char bytes[64] = "12\r\nab\r\n";
+  struct Case {
+    std::size_t size;  // bytes in the block
+    bool taken;
+  } cases[] = {
+      {3, false},  // "12\r": the CR is the last byte
+      {4, true},   // "12\r\n"
+      {7, true},   // and more
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::uint64_t cr_bits[1] = {(1u << 2) | (1u << 6)};
+    {
+      FieldCursor cursor(bytes, 0, c.size, cr_bits);
+      std::int32_t value = 0;
+      EXPECT_EQ(cursor.Integer(&value), c.taken);
+      if (c.taken) {
+        EXPECT_EQ(value, 12);
+        EXPECT_EQ(cursor.position(), 4u);
+      }
+    }
+    {
+      FieldCursor cursor(bytes, 0, c.size, cr_bits);
+      ShortText text;
+      EXPECT_EQ(cursor.Text(&text), c.taken);
+      if (c.taken) {
+        EXPECT_EQ(text.view(), "12");
+      }
+    }
+    {
+      FieldCursor cursor(bytes, 0, c.size, cr_bits);
+      EXPECT_EQ(cursor.Skip(), c.taken);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kavmir

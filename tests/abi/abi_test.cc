@@ -92,27 +92,34 @@ TEST(AbiTest, NameLists) {
       {api.GetStDayOfWeek, 6, "Суббота"},
       {api.GetStDayOfWeek, 7, ""},
       {api.GetStDayOfWeek, -1, ""},
-      {api._stNma, 1, "Детальная таблица по соединениям"},
-      {api._stNma, 2, "Таблица по линкам"},
-      {api._stNma, 3, "Дополнительная инфоpмация по линкам"},
-      {api._stNma, 4, "Суммаpная таблица по линкам"},
-      {api._stNma, 5, "Создано"},
-      {api._stNma, 6, ""},
-      {api._stNma, 7, "От  :"},
-      {api._stNma, 8, "До  :"},
-      {api._stNma, 9, "Использованное вpемя:"},
-      {api._stNma, 10, "Статистика линии"},
+      {api._stNma, KAVMIR_CAPTION_SESSION_DETAIL,
+       "Детальная таблица по соединениям"},
+      {api._stNma, KAVMIR_CAPTION_LINK_TABLE, "Таблица по линкам"},
+      {api._stNma, KAVMIR_CAPTION_LINK_EXTRA,
+       "Дополнительная инфоpмация по линкам"},
+      {api._stNma, KAVMIR_CAPTION_LINK_SUMMARY, "Суммаpная таблица по линкам"},
+      {api._stNma, KAVMIR_CAPTION_CREATED, "Создано"},
+      {api._stNma, 6, ""},  // numbers without a caption
+      {api._stNma, KAVMIR_CAPTION_FROM, "От  :"},
+      {api._stNma, KAVMIR_CAPTION_TO, "До  :"},
+      {api._stNma, KAVMIR_CAPTION_TIME_USED, "Использованное вpемя:"},
+      {api._stNma, KAVMIR_CAPTION_LINE_STATISTICS, "Статистика линии"},
       {api._stNma, 11, ""},
-      {api._stNma, 12, "Использован plug`in"},
-      {api._stNma, 13, "Суммаpная статистика линии"},
-      {api._stNma, 14, "Суммаpная статистика по многолинейной Dial-Up линии"},
-      {api._stNma, 15, "Описание Dial-Up линий"},
-      {api._stNma, 16, "Статистика по TCP/IP соединениям"},
-      {api._stNma, 17, "Детальная статистика тpафика"},
-      {api._stNma, 18, "Суммаpная статистика по тpафику"},
-      {api._stNma, 19, "Гистогpаммы по тpафику"},
-      {api._stNma, 20, "Гистогpамма занятости"},
-      {api._stNma, 21, "Гистогpамма по тpафику и вpемени"},
+      {api._stNma, KAVMIR_CAPTION_PLUGIN_USED, "Использован plug`in"},
+      {api._stNma, KAVMIR_CAPTION_LINE_SUMMARY, "Суммаpная статистика линии"},
+      {api._stNma, KAVMIR_CAPTION_MULTILINE_DIALUP_SUMMARY,
+       "Суммаpная статистика по многолинейной Dial-Up линии"},
+      {api._stNma, KAVMIR_CAPTION_DIALUP_LINES, "Описание Dial-Up линий"},
+      {api._stNma, KAVMIR_CAPTION_TCPIP_STATISTICS,
+       "Статистика по TCP/IP соединениям"},
+      {api._stNma, KAVMIR_CAPTION_TRAFFIC_DETAIL,
+       "Детальная статистика тpафика"},
+      {api._stNma, KAVMIR_CAPTION_TRAFFIC_SUMMARY,
+       "Суммаpная статистика по тpафику"},
+      {api._stNma, KAVMIR_CAPTION_TRAFFIC_HISTOGRAMS, "Гистогpаммы по тpафику"},
+      {api._stNma, KAVMIR_CAPTION_BUSY_HISTOGRAM, "Гистогpамма занятости"},
+      {api._stNma, KAVMIR_CAPTION_TRAFFIC_TIME_HISTOGRAM,
+       "Гистогpамма по тpафику и вpемени"},
       {api._stNma, 22, ""},
       {api._stNma, -1, ""},
   };
@@ -128,7 +135,7 @@ TEST(AbiTest, NameLists) {
     EXPECT_EQ(want.find('\x8D'), std::string::npos);
   }
   uint8_t caption[256];
-  api._stNma(caption, 14);
+  api._stNma(caption, KAVMIR_CAPTION_MULTILINE_DIALUP_SUMMARY);
   EXPECT_EQ(caption[0], 51);
 }
 

@@ -21,7 +21,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "kavmir/kavmir.h"  // record layouts and result codes only
+#include "kavmir/kavmir.h"  // record layouts, names and result codes only
 
 // ---------------------------------------------------------------------------
 // Call thunk. cdecl: uint32_t kv_call_probe(fn, args, count).
@@ -168,11 +168,6 @@ uint32_t Arg(const void* p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-void SetShortText(uint8_t* field, const std::string& text) {
-  field[0] = static_cast<uint8_t>(text.size());
-  std::memcpy(field + 1, text.data(), text.size());
-}
-
 bool ShortTextIs(const uint8_t* field, const char* text) {
   const size_t n = std::strlen(text);
   return field[0] == n && std::memcmp(field + 1, text, n) == 0;
@@ -230,9 +225,12 @@ void TestTexts() {
     const char* prefix;  // expected leading bytes, nullptr for "no text"
   };
   const Case kCases[] = {
-      {"GetStMonth", 5, 3, kMay},       {"GetStDayOfWeek", 0, 11, kSunday},
-      {"_stNma", 14, 51, kTotalPrefix}, {"GetStMonth", 0, 0, nullptr},
-      {"GetStMonth", 13, 0, nullptr},   {"GetStMonth", -1, 0, nullptr},
+      {"GetStMonth", 5, 3, kMay},
+      {"GetStDayOfWeek", 0, 11, kSunday},
+      {"_stNma", KAVMIR_CAPTION_MULTILINE_DIALUP_SUMMARY, 51, kTotalPrefix},
+      {"GetStMonth", 0, 0, nullptr},
+      {"GetStMonth", 13, 0, nullptr},
+      {"GetStMonth", -1, 0, nullptr},
       {"_stNma", 6, 0, nullptr},
   };
   for (const Case& c : kCases) {
@@ -267,8 +265,10 @@ void TestTablesWithMissingFiles() {
 
   ReportRequest request;
   std::memset(&request, 0, sizeof request);
-  SetShortText(request.WorkFilePath, work);
-  SetShortText(request.ReportFilePath, report);
+  KavmirSetShortText(request.WorkFilePath, sizeof request.WorkFilePath,
+                     work.data(), work.size());
+  KavmirSetShortText(request.ReportFilePath, sizeof request.ReportFilePath,
+                     report.data(), report.size());
   request.LineKind = 0;
 
   uint8_t switches[256] = {};

@@ -329,13 +329,6 @@ int Generate(std::uint64_t seed, int count, const fs::path& dir) {
 
 // --- run ---------------------------------------------------------------------
 
-// A ShortText field of `bytes` (at most 255 of them are kept).
-void SetShortText(std::uint8_t* field, std::string_view bytes) {
-  const std::size_t length = std::min<std::size_t>(bytes.size(), 255);
-  field[0] = static_cast<std::uint8_t>(length);
-  std::memcpy(field + 1, bytes.data(), length);
-}
-
 // The switch bytes a table export needs at least, or 0 when it takes none.
 std::size_t NeededArgs(Export target) {
   switch (target) {
@@ -389,9 +382,11 @@ bool RunCase(const Case& c, const std::string& report_path, Result* result,
   ReportRequest request;
   std::memset(&request, 0, sizeof request);
   if (c.work != kNoPath && c.work != kEmptyPath) {
-    SetShortText(request.WorkFilePath, c.work);
+    KavmirSetShortText(request.WorkFilePath, sizeof request.WorkFilePath,
+                       c.work.data(), c.work.size());
   }
-  SetShortText(request.ReportFilePath, report_path);
+  KavmirSetShortText(request.ReportFilePath, sizeof request.ReportFilePath,
+                     report_path.data(), report_path.size());
   request.LineKind = c.line_kind;
 
   // Exactly as many bytes as the case holds, so that a read past them is

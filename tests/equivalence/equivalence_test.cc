@@ -2,8 +2,9 @@
 //
 // Each reference here is the slow, obvious form of a rule: byte counts as
 // doubles printed through the exact decimal engine, rounding by the C
-// library, clock sums carried as text from one step to the next, and a
-// work file read byte by byte from a string. The library's routines must
+// library, clock sums carried as text from one step to the next, texts
+// built in place against ShortText, and a work file read byte by byte from
+// a string. The library's routines must
 // give the same results for every input tried, valid or not.
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -271,6 +273,95 @@ TEST(ClockEquivalence, SumsInPartsAgreeWithSumsCarriedInText) {
       }
     }
   }
+}
+
+// --- Building texts ------------------------------------------------------
+
+// A length of one of the classes the copies of short texts tell apart:
+// none, 1..3, 4..7, 8..16 (two moves each), 17 and more (a plain copy), and
+// around the 255-byte limit and past it; the short runs of a repeated
+// character end at 32.
+std::size_t LengthOfAnyClass(std::mt19937_64& random) {
+  struct Class {
+    std::size_t low;
+    std::size_t high;
+  };
+  static constexpr Class kClasses[] = {
+      {0, 0},   {1, 3},   {4, 7},    {8, 8},     {9, 15},    {16, 17},
+      {18, 31}, {32, 33}, {34, 100}, {200, 254}, {255, 256}, {257, 400},
+  };
+  const Class& c = kClasses[random() % std::size(kClasses)];
+  return c.low + static_cast<std::size_t>(random() % (c.high - c.low + 1));
+}
+
+// TextBuilder against ShortText, whose appends it copies into a room of the
+// caller's: random runs of appends, repeated characters, fitted cells and
+// replaced last bytes, of every length class and on to the 255-byte limit,
+// give the same bytes after every step, cut at the same place.
+TEST(TextBuilderEquivalence, BuildsWhatShortTextBuilds) {
+  std::mt19937_64 random(23);
+  std::string source(400, '\0');
+  for (char& c : source) c = static_cast<char>(random());
+  FailureBudget budget;
+  int runs_at_the_limit = 0;
+  for (int run = 0; run < 20000 && !budget.Spent(); ++run) {
+    TextBuilder::Room room;
+    // What a room held before: the builder must not show it.
+    std::memset(room.bytes, '#', sizeof room.bytes);
+    TextBuilder builder(&room);
+    ShortText text;
+    std::string steps;
+    const int step_count = 1 + static_cast<int>(random() % 24);
+    for (int step = 0; step < step_count; ++step) {
+      const std::size_t n = LengthOfAnyClass(random);
+      const std::size_t from =
+          random() % (source.size() - std::min<std::size_t>(n, 400) + 1);
+      const std::string_view bytes = std::string_view(source).substr(from, n);
+      const char c = static_cast<char>('a' + random() % 26);
+      switch (random() % 5) {
+        case 0:
+          builder.Append(bytes);
+          text.Append(bytes);
+          steps += " Append(" + std::to_string(bytes.size()) + ")";
+          break;
+        case 1:
+          builder.Append(c);
+          text.Append(c);
+          steps += " Append(c)";
+          break;
+        case 2:
+          builder.AppendRepeated(c, n);
+          text.AppendRepeated(c, n);
+          steps += " AppendRepeated(" + std::to_string(n) + ")";
+          break;
+        case 3: {
+          const std::size_t width = LengthOfAnyClass(random);
+          builder.AppendFitted(bytes, width);
+          // The plain way: the text cut to the width, then spaces.
+          const std::size_t kept = std::min(bytes.size(), width);
+          text.Append(bytes.substr(0, kept)).AppendRepeated(' ', width - kept);
+          steps += " AppendFitted(" + std::to_string(bytes.size()) + ", " +
+                   std::to_string(width) + ")";
+          break;
+        }
+        default:
+          builder.ReplaceLast(bytes.substr(0, 1));
+          text.ReplaceLast(bytes.substr(0, 1));
+          steps += " ReplaceLast(" +
+                   std::to_string(std::min<std::size_t>(n, 1)) + ")";
+          break;
+      }
+      ASSERT_LE(builder.size(), TextBuilder::kCapacity);
+      if (builder.view() != text.view()) {
+        budget.Fail();
+        ADD_FAILURE() << "run " << run << ":" << steps << ": builder "
+                      << builder.size() << " bytes, text " << text.size();
+        break;
+      }
+    }
+    if (text.size() == ShortText::kCapacity) ++runs_at_the_limit;
+  }
+  EXPECT_GT(runs_at_the_limit, 1000);
 }
 
 // --- Reading work files --------------------------------------------------

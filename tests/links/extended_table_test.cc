@@ -22,9 +22,16 @@ std::string PadTo(const std::string& ascii, std::size_t width) {
   return ascii + Spaces(width - ascii.size());
 }
 
+// The switch array with the switches `on`.
+std::vector<uint8_t> On(std::initializer_list<KavmirExtendedSwitch> on) {
+  return SwitchesOn(KAVMIR_EXTENDED_SWITCH_COUNT, on);
+}
+
 // Every column: 1 + 74 + 4 = 79 characters, at the margin.
 const std::vector<std::size_t> kAllWidths = {16, 22, 14, 22};
-const std::vector<uint8_t> kAllColumns = {1, 1, 1};
+const std::vector<uint8_t> kAllColumns =
+    On({KAVMIR_EXTENDED_SYSOP, KAVMIR_EXTENDED_SECOND_AKA,
+        KAVMIR_EXTENDED_STATION});
 const std::string kAllHead = CrLf({Rule("╔", "═", "╤", "╗", kAllWidths),
                                    "║  FTN Адpес     │      Имя сисоп       │  "
                                    "Втоpое AKA  │      Имя станции     ║",
@@ -82,7 +89,7 @@ TEST(ExtendedTableTest, AddressColumnAloneWhenEveryColumnIsOff) {
                                     .akas = "2:5020/1 2:5020/2",
                                     .station = "Station",
                                     .sysop = "Sysop"}}),
-                     {0, 0, 0});
+                     On({}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   const std::string indent = Spaces(31);
   EXPECT_EQ(out.report, kOldReport + CrLf({indent + "╔" + Rep("═", 16) + "╗",
@@ -113,7 +120,7 @@ TEST(ExtendedTableTest, SecondAddressIsCutOutOfTheAddressList) {
     rows += CrLf({Spaces(24) + "║ 2:5020/1       │" + PadTo(c.cell, 14) + "║"});
   }
   const std::vector<std::size_t> widths = {16, 14};
-  Outcome out = Call(LinkWorkFile(links), {0, 1, 0});
+  Outcome out = Call(LinkWorkFile(links), On({KAVMIR_EXTENDED_SECOND_AKA}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report,
             kOldReport +

@@ -52,16 +52,22 @@ Outcome Call(const std::optional<std::string>& work,
   return CallExport(Library().MakeLinkHistogram, work, switches, old_report);
 }
 
+// The switch array with the switches `on`.
+std::vector<uint8_t> On(std::initializer_list<KavmirLinkHistogramSwitch> on) {
+  return SwitchesOn(KAVMIR_LINK_HISTOGRAM_SWITCH_COUNT, on);
+}
+
 TEST(LinkHistogramTest, EmptyWorkFileGivesHeadAndFootOnly) {
-  Outcome out = Call(LinkWorkFile({}), {1, 1, 1});
+  Outcome out = Call(LinkWorkFile({}), On({KAVMIR_LINK_HISTOGRAM_SPACER,
+                                           KAVMIR_LINK_HISTOGRAM_SKIP_EMPTY,
+                                           KAVMIR_LINK_HISTOGRAM_DOTTED}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, kOldReport + kHead + kFoot);
 }
 
 TEST(LinkHistogramTest, SingleLinkFillsBothFields) {
-  Outcome out =
-      Call(LinkWorkFile({{.sent = 100, .received = 50, .time = "00:10"}}),
-           {0, 0, 0});
+  Outcome out = Call(
+      LinkWorkFile({{.sent = 100, .received = 50, .time = "00:10"}}), On({}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, kOldReport + kHead +
                             CrLf({Row(kLabel, Traffic(28), Time(28))}) + kFoot);
@@ -74,7 +80,7 @@ TEST(LinkHistogramTest, TrafficIsRoundedTwiceAndTimeOnce) {
   Outcome out =
       Call(LinkWorkFile({{.sent = 1, .received = 0, .time = "00:01"},
                          {.sent = 3, .received = 4, .time = "00:07"}}),
-           {0, 0, 0});
+           On({}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, kOldReport + kHead +
                             CrLf({Row(kLabel, Traffic(3), Time(4)),
@@ -87,7 +93,7 @@ TEST(LinkHistogramTest, QuotientsAreTakenInDoublePrecisionAsWritten) {
   // precision, so 5 blocks (exactly 4.5 would give 4); 47 of 56 is 23.5,
   // which gives 24.
   Outcome out =
-      Call(LinkWorkFile({{.time = "00:09"}, {.time = "00:47"}}), {0, 0, 0});
+      Call(LinkWorkFile({{.time = "00:09"}, {.time = "00:47"}}), On({}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, kOldReport + kHead +
                             CrLf({Row(kLabel, Traffic(0), Time(5)),
@@ -109,26 +115,29 @@ TEST(LinkHistogramTest, SwitchesShapeTheRows) {
     std::vector<std::string> lines;  // between head and foot
   } cases[] = {
       {"empty rows kept",
-       {0, 0, 0},
+       On({}),
        {zero, zero},
        {Row(kLabel, Traffic(0), Time(0)), Row(kLabel, Traffic(0), Time(0))}},
-      {"empty rows left out", {0, 1, 0}, {zero, zero}, {}},
+      {"empty rows left out",
+       On({KAVMIR_LINK_HISTOGRAM_SKIP_EMPTY}),
+       {zero, zero},
+       {}},
       {"bars rounded to nothing left out",
-       {0, 1, 0},
+       On({KAVMIR_LINK_HISTOGRAM_SKIP_EMPTY}),
        {big, tiny},
        {Row(kLabel, Traffic(28), Time(28))}},
       {"dotted fill",
-       {0, 0, 1},
+       On({KAVMIR_LINK_HISTOGRAM_DOTTED}),
        {half, other_half},
        {Row(kLabel, Traffic(14, "∙"), Time(28, "∙")),
         Row(kLabel, Traffic(14, "∙"), Time(0, "∙"))}},
       {"spacer after every row",
-       {1, 0, 0},
+       On({KAVMIR_LINK_HISTOGRAM_SPACER}),
        {half, other_half},
        {Row(kLabel, Traffic(14), Time(28)), kSpacer,
         Row(kLabel, Traffic(14), Time(0)), kSpacer}},
       {"a row left out takes its spacer along",
-       {1, 1, 0},
+       On({KAVMIR_LINK_HISTOGRAM_SPACER, KAVMIR_LINK_HISTOGRAM_SKIP_EMPTY}),
        {half, zero, other_half},
        {Row(kLabel, Traffic(14), Time(28)), kSpacer,
         Row(kLabel, Traffic(14), Time(0)), kSpacer}},
@@ -148,7 +157,7 @@ TEST(LinkHistogramTest, AddressesEndInColumnSeventeenOrAreWrittenWhole) {
                                    {.address = "2:5020/1234.56789"},
                                    {.address = "2:5020/1234.567@fido"},
                                    {.address = ""}}),
-                     {0, 0, 0});
+                     On({}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report,
             kOldReport + kHead +
@@ -168,7 +177,7 @@ TEST(LinkHistogramTest, BarsPastTheFieldAreWholeAndNegativeOnesEmpty) {
   Outcome out = Call(WithLine(LinkWorkFile({{.sent = 100, .time = "02:00"},
                                             {.time = "-1:00"}}),
                               kLinkLines, 1, 8, "-50"),
-                     {0, 0, 1});
+                     On({KAVMIR_LINK_HISTOGRAM_DOTTED}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, kOldReport + kHead +
                             CrLf({Row(kLabel, Traffic(56), Time(56)),
@@ -179,20 +188,20 @@ TEST(LinkHistogramTest, BarsPastTheFieldAreWholeAndNegativeOnesEmpty) {
   // and the row stops at 255.
   out = Call(
       WithLine(LinkWorkFile({{.sent = 100}, {}}), kLinkLines, 1, 8, "-100"),
-      {0, 1, 0});
+      On({KAVMIR_LINK_HISTOGRAM_SKIP_EMPTY}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, kOldReport + kHead +
                             CrLf({kLabel + " │" + Rep("▒", 255 - 19)}) + kFoot);
 }
 
 TEST(LinkHistogramTest, ReportThatCannotBeOpenedIsNotCreated) {
-  Outcome out = Call(LinkWorkFile({{}}), {0, 0, 0}, std::nullopt);
+  Outcome out = Call(LinkWorkFile({{}}), On({}), std::nullopt);
   EXPECT_EQ(out.result, KAVMIR_RESULT_REPORT_NOT_OPENED);
   EXPECT_EQ(out.report, "<missing>");
 }
 
 TEST(LinkHistogramTest, MissingWorkFileLeavesTheReportUntouched) {
-  Outcome out = Call(std::nullopt, {0, 0, 0}, kOldReportWithEnd);
+  Outcome out = Call(std::nullopt, On({}), kOldReportWithEnd);
   EXPECT_EQ(out.result, KAVMIR_RESULT_WORK_FILE_NOT_OPENED);
   EXPECT_EQ(out.report, kOldReportWithEnd);
 }
@@ -207,7 +216,8 @@ TEST(LinkHistogramTest, EveryFailingOpenClosesAllAndWritesNothing) {
       {2, KAVMIR_RESULT_WORK_FILE_NOT_OPENED},
       {3, KAVMIR_RESULT_WORK_FILE_NOT_OPENED},
   };
-  const std::vector<uint8_t> switches = {1, 0, 1};
+  const std::vector<uint8_t> switches =
+      On({KAVMIR_LINK_HISTOGRAM_SPACER, KAVMIR_LINK_HISTOGRAM_DOTTED});
   for (const Case& c : cases) {
     CallFolder folder(LinkWorkFile({{.sent = 5, .time = "00:05"}}),
                       kOldReportWithEnd);

@@ -17,10 +17,18 @@
 namespace kavmir_test {
 namespace {
 
+// The switch array with the switches `on`.
+std::vector<uint8_t> On(std::initializer_list<KavmirLinkSwitch> on) {
+  return SwitchesOn(KAVMIR_LINK_SWITCH_COUNT, on);
+}
+
 // All eight columns: 1 + 70 + 8 = 79 characters, written at the margin
 // (40 - round(39.5) = 0).
 const std::vector<std::size_t> kAllWidths = {17, 3, 6, 6, 6, 7, 7, 18};
-const std::vector<uint8_t> kAllColumns = {1, 1, 1, 1, 1, 1, 1, 1};
+const std::vector<uint8_t> kAllColumns =
+    On({KAVMIR_LINK_ADDRESS, KAVMIR_LINK_SESSIONS, KAVMIR_LINK_SENT,
+        KAVMIR_LINK_RECEIVED, KAVMIR_LINK_TOTAL, KAVMIR_LINK_TIME,
+        KAVMIR_LINK_TIME_SHARE, KAVMIR_LINK_MAILER});
 const std::string kTop = Rule("╔", "═", "╤", "╗", kAllWidths);
 const std::string kCaptions =
     "║    FTN Адpес    │ N │Посл. │Получ.│Всего │Hа лин.│ %Time │      Мейлеp  "
@@ -93,7 +101,7 @@ std::string Expected(const ColumnCase& c) {
 TEST(LinkTableTest, CellsArePaddedCutOrCapped) {
   const ColumnCase cases[] = {
       // Sessions alone: 5-character lines, indent 40 - round(2.5) = 38.
-      {{0, 1, 0, 0, 0, 0, 0, 0},
+      {On({KAVMIR_LINK_SESSIONS}),
        {{.sessions = 7},
         {.sessions = 0},
         {.sessions = 999},
@@ -109,7 +117,7 @@ TEST(LinkTableTest, CellsArePaddedCutOrCapped) {
         {38, "║999║"}}},
       // Bytes sent, received, both: 22-character lines, indent 29. A
       // text wider than 6 widens its row; the sum wraps at 32 bits.
-      {{0, 0, 1, 1, 1, 0, 0, 0},
+      {On({KAVMIR_LINK_SENT, KAVMIR_LINK_RECEIVED, KAVMIR_LINK_TOTAL}),
        {{.sent = 999, .received = 0},
         {.sent = 1536, .received = 1536},
         {.sent = 2 * 1048576, .received = 0},
@@ -127,7 +135,7 @@ TEST(LinkTableTest, CellsArePaddedCutOrCapped) {
         // 29 characters: 40 - round(14.5) = 26.
         {26, "║2048.0M│    1b│-2147483648b║"}}},
       // Address, time on line, mailer: 46-character lines, indent 17.
-      {{1, 0, 0, 0, 0, 1, 0, 1},
+      {On({KAVMIR_LINK_ADDRESS, KAVMIR_LINK_TIME, KAVMIR_LINK_MAILER}),
        {{.address = "2:5020/1", .mailer = "T-Mail", .time = "01:30"},
         // 16 and 18 characters fit exactly.
         {.address = "2:5020/1234.5678",
@@ -183,7 +191,7 @@ TEST(LinkTableTest, ShareOfTheTimeOnLineOfAllLinks) {
   for (const Case& c : cases) {
     std::vector<Link> links;
     for (const std::string& time : c.times) links.push_back({.time = time});
-    Outcome out = Call(LinkWorkFile(links), {0, 0, 0, 0, 0, 0, 1, 0});
+    Outcome out = Call(LinkWorkFile(links), On({KAVMIR_LINK_TIME_SHARE}));
     std::string want =
         kOldReport + CrLf({frame_top, frame_caption, frame_separator});
     for (const std::string& cell : c.cells) {

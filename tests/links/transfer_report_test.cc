@@ -38,6 +38,13 @@ constexpr std::size_t kEcho = KAVMIR_TRANSFER_ECHOMAIL;
 constexpr std::size_t kFilesGroup = KAVMIR_TRANSFER_FILES;
 constexpr std::size_t kChart = KAVMIR_TRANSFER_BAR_CHART;
 constexpr std::size_t kTable = KAVMIR_TRANSFER_TABLE;
+// The switch array with every part on.
+const std::vector<std::uint8_t> kEveryPart =
+    kavmir_test::SwitchesOn<KavmirTransferSwitch>(
+        KAVMIR_TRANSFER_SWITCH_COUNT,
+        {KAVMIR_TRANSFER_ADDRESS, KAVMIR_TRANSFER_NETMAIL,
+         KAVMIR_TRANSFER_ECHOMAIL, KAVMIR_TRANSFER_FILES,
+         KAVMIR_TRANSFER_BAR_CHART, KAVMIR_TRANSFER_TABLE});
 
 // One record of the traffic work file: the address and lines 2 to 17.
 std::string Link(std::string_view address,
@@ -256,7 +263,7 @@ TEST_F(TransferReportTest, TableTakesAMalformedValueAsRead) {
                   indent + "╚" + Rep("═", 17) + "╧═════╧══════╧══════╝", ""}));
 }
 
-// --- Switches 6 and 7 --------------------------------------------------------
+// --- The chart and the table switches ----------------------------------------
 
 TEST_F(TransferReportTest, ChartWithoutTheTable) {
   EXPECT_EQ(Run({kChart, kAddress, kNet}, NetmailOutTicsIn("2:5020/1")),
@@ -375,7 +382,7 @@ TEST_F(TransferReportTest, MalformedIntegerOrEmptyAddressEndsTheBand) {
 // --- Failing opens -----------------------------------------------------------
 
 TEST_F(TransferReportTest, MissingFilesThroughTheExport) {
-  std::vector<std::uint8_t> switches = {1, 0, 0, 1, 1, 1, 1, 1};
+  const std::vector<std::uint8_t> switches = kEveryPart;
   const kavmir_test::Outcome no_report = kavmir_test::CallExport(
       Library().MakeTransferTable, NetmailOutTicsIn("2:5020/1"), switches,
       std::nullopt);
@@ -416,9 +423,8 @@ TEST_F(TransferReportTest, EachFailingOpenKeepsWhatWasWrittenBeforeIt) {
     CallFolder folder(NetmailOutTicsIn("2:5020/1"));
     FakePlatform platform;
     platform.FailNthOpen(c.fail_open_number);
-    std::uint8_t switches[KAVMIR_TRANSFER_SWITCH_COUNT] = {1, 0, 0, 1,
-                                                           1, 1, 1, 1};
-    EXPECT_EQ(MakeTransferTable(folder.request(), switches), c.want)
+    std::vector<std::uint8_t> switches = kEveryPart;
+    EXPECT_EQ(MakeTransferTable(folder.request(), switches.data()), c.want)
         << c.fail_open_number;
     EXPECT_EQ(platform.open_files(), 0) << c.fail_open_number;
     EXPECT_EQ(folder.Appended(), c.appended) << c.fail_open_number;

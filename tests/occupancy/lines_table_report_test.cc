@@ -55,26 +55,25 @@ std::string Table(const std::vector<std::string>& rows) {
   return out + Cp(kClosingRow) + "\r\n";
 }
 
+// A text its field holds whole.
+void SetText(std::uint8_t* field, std::size_t size, const std::string& text) {
+  EXPECT_EQ(KavmirSetShortText(field, size, text.data(), text.size()),
+            text.size());
+}
+
 // A record of the host: every byte the table must not read is 0xEE.
 LineRecord Line(const std::string& name_utf8, std::int32_t days_back,
                 const std::string& from_hour, const std::string& to_hour) {
   LineRecord record;
   std::memset(&record, 0xEE, sizeof record);
   std::string name = Cp(name_utf8);
-  record.LineName[0] = static_cast<std::uint8_t>(name.size());
-  std::memcpy(record.LineName + 1, name.data(), name.size());
+  SetText(record.LineName, sizeof record.LineName, name);
   auto bits = static_cast<std::uint32_t>(days_back);
   for (int i = 0; i < 4; ++i) {
     record.DaysBack[i] = static_cast<std::uint8_t>(bits >> (8 * i));
   }
-  auto hour = [](std::uint8_t* field, const std::string& text) {
-    field[0] = static_cast<std::uint8_t>(text.size());
-    for (std::size_t i = 0; i < text.size() && i < 2; ++i) {
-      field[1 + i] = static_cast<std::uint8_t>(text[i]);
-    }
-  };
-  hour(record.FromHour, from_hour);
-  hour(record.ToHour, to_hour);
+  SetText(record.FromHour, sizeof record.FromHour, from_hour);
+  SetText(record.ToHour, sizeof record.ToHour, to_hour);
   return record;
 }
 

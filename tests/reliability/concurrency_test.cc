@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -73,9 +74,10 @@ struct TableCall {
 std::vector<TableCall> TableCalls() {
   auto with_switches = [](auto fn) {
     return [fn](const ReportRequest& request) {
-      std::array<uint8_t, sizeof(SummarySwitches)> switches{};
-      for (std::size_t i = 0; i < 16; ++i) switches[i] = 1;
-      return fn(&request, switches.data());
+      // Every switch of every table on; for the summaries a whole record.
+      SummarySwitches switches{};
+      std::memset(switches.Switch, 1, sizeof switches.Switch);
+      return fn(&request, switches.Switch);
     };
   };
   const std::string plain = SessionsFile(200, SessionFile::kPlain);

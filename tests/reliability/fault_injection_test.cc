@@ -24,10 +24,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_platform.h"
@@ -122,20 +125,16 @@ std::vector<Call> Calls() {
     return [fn, line_kind](const ReportRequest& request) {
       ReportRequest r = request;
       r.LineKind = line_kind;
-      std::array<uint8_t, sizeof(SummarySwitches)> switches{};
-      switches.fill(1);
-      switches[16] = 2;  // PeriodStartHour "08"
-      switches[17] = '0';
-      switches[18] = '8';
-      switches[19] = 2;  // PeriodEndHour "20"
-      switches[20] = '2';
-      switches[21] = '0';
-      switches[22] = 5;  // NominalSpeed "33600"
-      for (int i = 0; i < 5; ++i) {
-        switches[static_cast<std::size_t>(23 + i)] =
-            static_cast<uint8_t>("33600"[i]);
-      }
-      return fn(&r, switches.data());
+      // Every switch of every table on; for the summaries a whole record.
+      SummarySwitches switches;
+      std::memset(&switches, 1, sizeof switches);
+      KavmirSetShortText(switches.PeriodStartHour,
+                         sizeof switches.PeriodStartHour, "08", 2);
+      KavmirSetShortText(switches.PeriodEndHour, sizeof switches.PeriodEndHour,
+                         "20", 2);
+      KavmirSetShortText(switches.NominalSpeed, sizeof switches.NominalSpeed,
+                         "33600", 5);
+      return fn(&r, switches.Switch);
     };
   };
   const std::string plain = Sessions(SessionFile::kPlain);
@@ -271,6 +270,19 @@ std::vector<std::optional<std::string>> OldReports(const Call& call) {
     old_reports.push_back(std::nullopt);
   }
   return old_reports;
+}
+
+// The messages below name the operation that failed: every one by a name
+// of its own.
+TEST(FaultInjectionTest, EveryOperationHasItsOwnName) {
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < kOpCount; ++i) {
+    const std::string_view name = OpName(static_cast<Op>(i));
+    EXPECT_FALSE(name.empty()) << i;
+    EXPECT_NE(name, "not-an-op") << i;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), kOpCount);
 }
 
 TEST(FaultInjectionTest, EveryFailingOperationKeepsThePromise) {

@@ -148,8 +148,11 @@ class Work {
 
   ReportRequest RequestFor(const std::string& report) const {
     ReportRequest request{};
-    SetShortText(request.WorkFilePath, dir_.Path("work.txt"));
-    SetShortText(request.ReportFilePath, report);
+    const std::string work = dir_.Path("work.txt");
+    KavmirSetShortText(request.WorkFilePath, sizeof request.WorkFilePath,
+                       work.data(), work.size());
+    KavmirSetShortText(request.ReportFilePath, sizeof request.ReportFilePath,
+                       report.data(), report.size());
     return request;
   }
   const std::string& table() const { return table_; }

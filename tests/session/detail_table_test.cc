@@ -45,11 +45,11 @@ std::string WorkOf(const std::vector<Session>& sessions, bool numbered) {
 
 // --- Calls -------------------------------------------------------------------
 
-using Switches = std::array<uint8_t, 11>;
+using Switches = std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT>;
 
-Switches On(std::initializer_list<int> indices) {
+Switches On(std::initializer_list<KavmirDetailSwitch> on) {
   Switches switches{};
-  for (int index : indices) switches[static_cast<std::size_t>(index)] = 1;
+  for (KavmirDetailSwitch s : on) switches[s] = 1;
   return switches;
 }
 
@@ -170,7 +170,7 @@ TEST(DetailTableTest, AllColumnsOn) {
         WorkOf({OrdinarySession(), BbsCallSession()}, c.variant.numbered);
     for (bool bbs_rows : {true, false}) {
       Switches switches = AllOn();
-      switches[10] = bbs_rows ? 1 : 0;
+      switches[KAVMIR_DETAIL_BBS_ROWS] = bbs_rows ? 1 : 0;
       std::vector<std::string> rows = {c.session_row};
       if (bbs_rows) rows.push_back(c.bbs_row);
       Outcome out = Call(c.variant.fn, work, switches);
@@ -202,7 +202,8 @@ TEST(DetailTableTest, OnlyTheAddressColumn) {
             At(28, "║  2│2:5020/1          ║"),
             At(28, "╚═══╧══════════════════╝")}},
       },
-      {OrdinarySession(), BbsCallSession()}, On({0}), KAVMIR_LINE_KIND_TCPIP);
+      {OrdinarySession(), BbsCallSession()}, On({KAVMIR_DETAIL_ADDRESS}),
+      KAVMIR_LINE_KIND_TCPIP);
 }
 
 // Every switch off: the single-line table has no column at all, the
@@ -272,7 +273,8 @@ TEST(DetailTableTest, Legends) {
        {kLegendHeader, kKeyStatus, kKeyLine, kKeyIncomingSession, kKeyAborted}},
   };
   for (const Case& c : cases) {
-    Outcome out = Call(c.variant.fn, "", On({9}), c.line_kind);
+    Outcome out =
+        Call(c.variant.fn, "", On({KAVMIR_DETAIL_STATUS}), c.line_kind);
     EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
     EXPECT_EQ(out.report, CrLf(Join({c.table, c.legend})))
         << c.variant.name << " line kind " << c.line_kind;
@@ -290,7 +292,8 @@ TEST(DetailTableTest, StatusLetters) {
     s.flags = flags;
     work += WorkOf({s}, false);
   }
-  Outcome out = Call(Library().MakeDetailTable, work, On({9, 10}));
+  Outcome out = Call(Library().MakeDetailTable, work,
+                     On({KAVMIR_DETAIL_STATUS, KAVMIR_DETAIL_BBS_ROWS}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, CrLf({
                             At(38, "╔═══╗"),
@@ -329,7 +332,7 @@ TEST(DetailTableTest, CpsZero) {
             At(32, "╟───┼─────────╢"), At(32, "║  2│      n/a║"),
             At(32, "╚═══╧═════════╝")}},
       },
-      {session}, On({4}));
+      {session}, On({KAVMIR_DETAIL_CPS}));
 }
 
 // Byte counts: five characters and a space; seven characters written whole;
@@ -344,8 +347,10 @@ TEST(DetailTableTest, ByteCells) {
   Session wrapping = OrdinarySession();
   wrapping.sent = 2147483647;
   wrapping.received = 1;
-  Outcome out = Call(Library().MakeDetailTable,
-                     WorkOf({small, large, wrapping}, false), On({1, 2, 3}));
+  Outcome out =
+      Call(Library().MakeDetailTable, WorkOf({small, large, wrapping}, false),
+           On({KAVMIR_DETAIL_BYTES_SENT, KAVMIR_DETAIL_BYTES_RECEIVED,
+               KAVMIR_DETAIL_BYTES_TOTAL}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, CrLf({
                             At(29, "╔══════╤══════╤══════╗"),
@@ -362,8 +367,8 @@ TEST(DetailTableTest, ATwentyCharacterAddressWidensItsRow) {
   Session session = OrdinarySession();
   session.address = "2:5020/1234.5678@fid";
   ASSERT_EQ(session.address.size(), 20u);
-  Outcome out =
-      Call(Library().MakeDetailTable, WorkOf({session}, false), On({0}));
+  Outcome out = Call(Library().MakeDetailTable, WorkOf({session}, false),
+                     On({KAVMIR_DETAIL_ADDRESS}));
   EXPECT_EQ(out.result, KAVMIR_RESULT_DONE);
   EXPECT_EQ(out.report, CrLf({
                             At(31, "╔════════════════╗"),
@@ -396,7 +401,8 @@ TEST(DetailTableTest, DurationOverMidnight) {
           {v[1], numbered},
           {v[2], numbered},
       },
-      {session}, On({6, 7, 8}));
+      {session},
+      On({KAVMIR_DETAIL_START, KAVMIR_DETAIL_DURATION, KAVMIR_DETAIL_END}));
 }
 
 // --- Bad input ---------------------------------------------------------------
@@ -449,7 +455,9 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
        {"║" + std::string(253, 'a') + "║", ordinary_row}},
   };
   for (const Case& c : cases) {
-    Outcome out = Call(Library().MakeDetailTable, c.work, On({0, 1, 2}));
+    Outcome out = Call(Library().MakeDetailTable, c.work,
+                       On({KAVMIR_DETAIL_ADDRESS, KAVMIR_DETAIL_BYTES_SENT,
+                           KAVMIR_DETAIL_BYTES_RECEIVED}));
     EXPECT_EQ(out.result, KAVMIR_RESULT_DONE) << c.name;
     EXPECT_EQ(out.report, CrLf(Join({head, c.rows, {closing}}))) << c.name;
   }
@@ -459,7 +467,7 @@ TEST(DetailTableTest, BadWorkFilesAreReadAsTheyStand) {
 
 // The table starts where a 0x1A in the report's tail stood.
 TEST(DetailTableTest, AppendsToTheReport) {
-  const Switches switches = On({0});
+  const Switches switches = On({KAVMIR_DETAIL_ADDRESS});
   const Outcome out = kavmir_test::CallExport(
       Library().MakeDetailTable, "", {switches.begin(), switches.end()},
       "old line\r\n\x1A\x1A");

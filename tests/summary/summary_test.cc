@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kavmir/kavmir.h"
 #include "report_call.h"
 #include "test_support.h"
 #include "work_files.h"
@@ -60,33 +61,54 @@ std::string WorkFileOf(const std::vector<Session>& sessions) {
 
 // --- The switch record -------------------------------------------------------
 
-// 16 switch bytes, the two hour fields (3 bytes each) and the nominal speed
-// (a full text field).
+// The SummarySwitches record: the switches `on`, the two hour fields and
+// the nominal speed.
 class Switches {
  public:
-  Switches(const std::vector<int>& on, std::string_view start_hour,
-           std::string_view end_hour, std::string_view nominal_speed) {
-    for (int i : on) bytes_[static_cast<std::size_t>(i)] = 1;
-    SetHour(16, start_hour);
-    SetHour(19, end_hour);
-    kavmir_test::SetShortText(bytes_.data() + 22, nominal_speed);
+  Switches(const std::vector<KavmirSummarySwitch>& on,
+           std::string_view start_hour, std::string_view end_hour,
+           std::string_view nominal_speed) {
+    for (KavmirSummarySwitch s : on) record_.Switch[s] = 1;
+    SetText(record_.PeriodStartHour, 3, start_hour);
+    SetText(record_.PeriodEndHour, 3, end_hour);
+    SetText(record_.NominalSpeed, sizeof record_.NominalSpeed, nominal_speed);
   }
-  uint8_t* data() { return bytes_.data(); }
-  uint8_t& operator[](std::size_t i) { return bytes_[i]; }
-  const std::array<uint8_t, 256 + 22>& bytes() const { return bytes_; }
+  uint8_t* data() { return reinterpret_cast<uint8_t*>(&record_); }
+  SummarySwitches& record() { return record_; }
+  uint8_t& operator[](KavmirSummarySwitch s) { return record_.Switch[s]; }
+  std::array<uint8_t, sizeof(SummarySwitches)> bytes() const {
+    std::array<uint8_t, sizeof(SummarySwitches)> bytes;
+    std::memcpy(bytes.data(), &record_, sizeof record_);
+    return bytes;
+  }
 
  private:
-  void SetHour(std::size_t offset, std::string_view hour) {
-    EXPECT_LE(hour.size(), 2u);
-    bytes_[offset] = static_cast<uint8_t>(hour.size());
-    std::memcpy(bytes_.data() + offset + 1, hour.data(), hour.size());
+  // A text that the field holds whole.
+  static void SetText(uint8_t* field, std::size_t size, std::string_view text) {
+    EXPECT_EQ(KavmirSetShortText(field, size, text.data(), text.size()),
+              text.size());
   }
-  std::array<uint8_t, 256 + 22> bytes_{};
+  SummarySwitches record_{};
 };
 
-// Every switch from 0 to 14.
-const std::vector<int> kAllButSpacer = {0, 1, 2,  3,  4,  5,  6, 7,
-                                        8, 9, 10, 11, 12, 13, 14};
+// Every switch but the bar spacer.
+const std::vector<KavmirSummarySwitch> kAllButSpacer = {
+    KAVMIR_SUMMARY_ALL_ROW,
+    KAVMIR_SUMMARY_BBS_ROW,
+    KAVMIR_SUMMARY_INCOMING_ROW,
+    KAVMIR_SUMMARY_OUTGOING_ROW,
+    KAVMIR_SUMMARY_ABORTED_ROW,
+    KAVMIR_SUMMARY_SENT,
+    KAVMIR_SUMMARY_RECEIVED,
+    KAVMIR_SUMMARY_TOTAL,
+    KAVMIR_SUMMARY_CPS,
+    KAVMIR_SUMMARY_ONLINE,
+    KAVMIR_SUMMARY_TIME_HISTOGRAM,
+    KAVMIR_SUMMARY_SESSIONS_HISTOGRAM,
+    KAVMIR_SUMMARY_SPEED_SECTION,
+    KAVMIR_SUMMARY_SESSIONS_SHARE,
+    KAVMIR_SUMMARY_TIME_SHARE,
+};
 
 // --- Expected report text ----------------------------------------------------
 
@@ -182,8 +204,9 @@ TEST_F(SummaryTest, BbsCallThatAlsoCameIn) {
       {kIncoming, "33600", 2048, 4096, 1000, "11:00", "11:15"},
       {kOutgoing, "", 500, 0, 0, "12:00", "12:05"},
   };
-  Switches switches({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14}, "08", "20",
-                    "28800");
+  std::vector<KavmirSummarySwitch> on = kAllButSpacer;
+  std::erase(on, KAVMIR_SUMMARY_SPEED_SECTION);
+  Switches switches(on, "08", "20", "28800");
   // clang-format off
   Lines want = {
       kTopBorder,
@@ -219,7 +242,10 @@ TEST_F(SummaryTest, JoinedLineRunsPastADay) {
       {kOutgoing, "28800", 0, 0, 0, "00:00", "15:00"},
       {kOutgoing, "28800", 0, 0, 0, "01:00", "17:05"},
   };
-  Switches switches({0, 3, 9, 10, 12, 14}, "24", "", "28800");
+  Switches switches({KAVMIR_SUMMARY_ALL_ROW, KAVMIR_SUMMARY_OUTGOING_ROW,
+                     KAVMIR_SUMMARY_ONLINE, KAVMIR_SUMMARY_TIME_HISTOGRAM,
+                     KAVMIR_SUMMARY_SPEED_SECTION, KAVMIR_SUMMARY_TIME_SHARE},
+                    "24", "", "28800");
   const std::string indent = Spaces(19);  // 42-character frame
   // clang-format off
   Lines want = {
@@ -236,9 +262,9 @@ TEST_F(SummaryTest, JoinedLineRunsPastADay) {
   Add(&want, {kAxis, "        Общая загpузка │" + Rep("█", 52) + " 129.51%",
               "      Исходящих сессий │" + Rep("▓", 9) + "  22.79%", kScale,
               kScaleCaption});
-  // Switch 12 is cleared: no speed section.
+  // The speed section's switch is cleared: no speed section.
   EXPECT_EQ(Run(sessions, switches, KAVMIR_LINE_KIND_JOINED), CrLf(want));
-  EXPECT_EQ(switches[12], 0);
+  EXPECT_EQ(switches[KAVMIR_SUMMARY_SPEED_SECTION], 0);
 }
 
 TEST_F(SummaryTest, OutgoingBarIsPresentForSessionsNeitherIncomingNorAborted) {
@@ -260,7 +286,9 @@ TEST_F(SummaryTest, OutgoingBarIsPresentForSessionsNeitherIncomingNorAborted) {
     std::vector<Session> sessions = {
         {c.flags, "33600", 0, 0, 0, "10:00", "10:30"},
     };
-    Switches switches({0, 3, 10}, "08", "20", "");
+    Switches switches({KAVMIR_SUMMARY_ALL_ROW, KAVMIR_SUMMARY_OUTGOING_ROW,
+                       KAVMIR_SUMMARY_TIME_HISTOGRAM},
+                      "08", "20", "");
     // clang-format off
     Lines want = {
         Spaces(27) + "╔" + Rep("═", 24) + "╗",
@@ -281,12 +309,14 @@ TEST_F(SummaryTest, OutgoingBarIsPresentForSessionsNeitherIncomingNorAborted) {
 }
 
 TEST_F(SummaryTest, TheLabelColumnOff) {
-  // Without column 0 the border starts with "╔═" and is one longer than
+  // Without the label column the border starts with "╔═" and is one longer than
   // the caption row; the rows still carry their labels.
   std::vector<Session> sessions = {
       {kIncoming, "33600", 1500, 0, 0, "10:00", "10:10"},
   };
-  Switches switches({2, 3, 5}, "08", "20", "28800");
+  Switches switches({KAVMIR_SUMMARY_INCOMING_ROW, KAVMIR_SUMMARY_OUTGOING_ROW,
+                     KAVMIR_SUMMARY_SENT},
+                    "08", "20", "28800");
   // clang-format off
   Lines want = {
       Spaces(36) + "╔═" + Rep("═", 6) + "╗",
@@ -324,7 +354,8 @@ TEST_F(SummaryTest, PeriodOfTheWholeLineBar) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Switches switches({10}, c.start_hour, c.end_hour, "28800");
+    Switches switches({KAVMIR_SUMMARY_TIME_HISTOGRAM}, c.start_hour, c.end_hour,
+                      "28800");
     std::string report = Run(sessions, switches, c.line_kind, c.tcpip_form);
     EXPECT_NE(report.find(Cp(c.bar) + "\r\n"), std::string::npos) << report;
   }
@@ -335,9 +366,9 @@ TEST_F(SummaryTest, HourFieldsAreReadToTheirTwoCharacters) {
   // stands the nominal speed's length byte, a digit here. Read past its
   // three bytes, the end hour would be 085 hours.
   std::vector<Session> sessions = {{0, "", 0, 0, 0, "00:00", "12:00"}};
-  Switches switches({10}, "08", "08", "");
-  switches[19] = 3;
-  switches[22] = '5';
+  Switches switches({KAVMIR_SUMMARY_TIME_HISTOGRAM}, "08", "08", "");
+  switches.record().PeriodEndHour[0] = 3;
+  switches.record().NominalSpeed[0] = '5';
   std::string report = Run(sessions, switches);
   EXPECT_NE(report.find(
                 Cp("        Общая загpузка │" + Rep("█", 20) + "  50.00%\r\n")),
@@ -351,7 +382,7 @@ TEST_F(SummaryTest, LongBarsStopAtTwoHundredBlocks) {
       {0, "", 0, 0, 0, "00:00", "23:00"},
       {0, "", 0, 0, 0, "00:00", "23:00"},
   };
-  Switches switches({10}, "1", "0", "");
+  Switches switches({KAVMIR_SUMMARY_TIME_HISTOGRAM}, "1", "0", "");
   Lines want = kNoColumnsHead;
   Add(&want, {kNoColumnsClosing});
   Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
@@ -368,23 +399,24 @@ TEST_F(SummaryTest, HistogramBySessions) {
   struct Case {
     const char* what;
     std::vector<Session> sessions;
-    std::vector<int> switches;
+    std::vector<KavmirSummarySwitch> switches;
     Lines rows;  // the row switches of the bars write their table rows
     Lines bars;
   } cases[] = {
       {"one aborted session in 1000 still shows",
        thousand,
-       {4, 11},
+       {KAVMIR_SUMMARY_ABORTED_ROW, KAVMIR_SUMMARY_SESSIONS_HISTOGRAM},
        {Spaces(27) + "║ Пpеpванных сессий    1 ║"},
        {"     Пpеpванных сессий │█   0.10%"}},
       {"100 % ends under the last tick",
        {outgoing, outgoing},
-       {3, 11},
+       {KAVMIR_SUMMARY_OUTGOING_ROW, KAVMIR_SUMMARY_SESSIONS_HISTOGRAM},
        {Spaces(27) + "║ Исходящих звонков    2 ║"},
        {"      Исходящих сессий │" + Rep("▓", 40) + " 100.00%"}},
       {"the spacer follows every bar",
        {aborted, outgoing},
-       {3, 4, 11, 15},
+       {KAVMIR_SUMMARY_OUTGOING_ROW, KAVMIR_SUMMARY_ABORTED_ROW,
+        KAVMIR_SUMMARY_SESSIONS_HISTOGRAM, KAVMIR_SUMMARY_BAR_SPACER},
        {Spaces(27) + "║ Исходящих звонков    1 ║",
         Spaces(27) + "║ Пpеpванных сессий    1 ║"},
        {"     Пpеpванных сессий │" + Rep("█", 20) + "  50.00%", kAxis,
@@ -393,7 +425,7 @@ TEST_F(SummaryTest, HistogramBySessions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Switches switches(c.switches, "08", "20", "");
-    // Without column 0 a row is its label cell alone: 26 characters.
+    // Without the label column a row is its label cell alone: 26 characters.
     Lines want = kNoColumnsHead;
     Add(&want, c.rows);
     Add(&want, {kNoColumnsClosing});
@@ -450,7 +482,7 @@ TEST_F(SummaryTest, AverageConnectionSpeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Switches switches({12}, "08", "20", c.nominal);
+    Switches switches({KAVMIR_SUMMARY_SPEED_SECTION}, "08", "20", c.nominal);
     Lines want = kNoColumnsHead;
     Add(&want, {kNoColumnsClosing, "\r"});
     Add(&want, Boxed("Сpедняя скоpость соединения", 24));
@@ -462,9 +494,9 @@ TEST_F(SummaryTest, AverageConnectionSpeed) {
 // --- The TCP/IP form ---------------------------------------------------------
 
 TEST_F(SummaryTest, TcpIpFormDifferences) {
-  // Other captions and labels, no BBS row or bars although switch 1 is on,
+  // Other captions and labels, no BBS row or bars although its switch is on,
   // the joined period ("" and "06": 6 hours), no speed section although
-  // switch 12 is on.
+  // its switch is on.
   std::vector<Session> sessions = {
       {kIncoming, "33600", 1024, 0, 100, "10:00", "10:36"},
       {kOutgoing, "33600", 0, 2048, 0, "10:00", "10:54"},
@@ -493,10 +525,10 @@ TEST_F(SummaryTest, TcpIpFormDifferences) {
               "      Исходящих сессий │" + Rep("▓", 20) + "  50.00%", kScale,
               kScaleCaption});
   EXPECT_EQ(Run(sessions, switches, 0, /*tcpip_form=*/true), CrLf(want));
-  EXPECT_EQ(switches[12], 0);
+  EXPECT_EQ(switches[KAVMIR_SUMMARY_SPEED_SECTION], 0);
 }
 
-// --- Switch 12 and the open failures -----------------------------------------
+// --- The speed switch and the open failures ---------------------------------
 
 TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
   constexpr int32_t kDone = KAVMIR_RESULT_DONE;
@@ -506,7 +538,7 @@ TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
     int32_t line_kind;
     bool work_exists;
     int32_t result;
-    uint8_t switch12;
+    uint8_t speed_section;
   } cases[] = {
       {false, 0, true, kDone, 1},
       {false, 0, false, kNoWork, 1},
@@ -521,8 +553,9 @@ TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
     SCOPED_TRACE(testing::Message()
                  << "form " << (c.tcpip_form ? "I" : "") << " kind "
                  << c.line_kind << " work " << c.work_exists);
-    Switches switches({0, 12}, "08", "20", "28800");
-    switches[200] = 0xEE;  // somewhere inside the nominal speed's field
+    Switches switches({KAVMIR_SUMMARY_ALL_ROW, KAVMIR_SUMMARY_SPEED_SECTION},
+                      "08", "20", "28800");
+    switches.record().NominalSpeed[178] = 0xEE;  // behind the speed's text
     Switches before = switches;
     CallFolder folder(
         c.work_exists ? std::optional<std::string>("") : std::nullopt,
@@ -531,8 +564,8 @@ TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
         c.tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
     ASSERT_NE(fn, nullptr);
     EXPECT_EQ(fn(&folder.request(), switches.data()), c.result);
-    EXPECT_EQ(switches[12], c.switch12);
-    before[12] = c.switch12;
+    EXPECT_EQ(switches[KAVMIR_SUMMARY_SPEED_SECTION], c.speed_section);
+    before[KAVMIR_SUMMARY_SPEED_SECTION] = c.speed_section;
     EXPECT_EQ(switches.bytes(), before.bytes());  // nothing else written
   }
 }

@@ -113,14 +113,45 @@ enum class Op : std::size_t {
   kClose,
   kRemove,
 };
-inline constexpr std::size_t kOpCount = 15;
+inline constexpr std::size_t kOpCount =
+    static_cast<std::size_t>(Op::kRemove) + 1;
 
+// The name of an operation in test messages. No default: the compiler
+// names an operation added to Op without a name here.
 inline std::string_view OpName(Op op) {
-  constexpr std::string_view kNames[kOpCount] = {
-      "open-for-read", "open-for-append", "create",    "publish", "discard-new",
-      "read",          "write",           "file-size", "seek",    "truncate",
-      "sync",          "sync-folder",     "close",     "remove"};
-  return kNames[static_cast<std::size_t>(op)];
+  switch (op) {
+    case Op::kOpenForRead:
+      return "open-for-read";
+    case Op::kOpenForAppend:
+      return "open-for-append";
+    case Op::kCreateNew:
+      return "create";
+    case Op::kPublish:
+      return "publish";
+    case Op::kDiscardNew:
+      return "discard-new";
+    case Op::kRead:
+      return "read";
+    case Op::kWrite:
+      return "write";
+    case Op::kFileSize:
+      return "file-size";
+    case Op::kFileIdentity:
+      return "file-identity";
+    case Op::kSeek:
+      return "seek";
+    case Op::kTruncate:
+      return "truncate";
+    case Op::kSync:
+      return "sync";
+    case Op::kSyncFolder:
+      return "sync-folder";
+    case Op::kClose:
+      return "close";
+    case Op::kRemove:
+      return "remove";
+  }
+  return "not-an-op";
 }
 
 class FakePlatform final : public ForwardingPlatform {

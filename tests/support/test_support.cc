@@ -137,20 +137,20 @@ std::vector<std::string> TempDir::Names() const {
   return names;
 }
 
-void SetShortText(uint8_t* field, std::string_view text) {
-  std::memset(field, 0, KAVMIR_SHORT_TEXT_SIZE);
-  EXPECT_LE(text.size(), 255u);
-  std::size_t n = text.size() > 255 ? 255 : text.size();
-  field[0] = static_cast<uint8_t>(n);
-  std::memcpy(field + 1, text.data(), n);
-}
-
 ReportRequest Request(const TempDir& dir, std::string_view work_name,
                       std::string_view report_name, int32_t line_kind) {
   ReportRequest request;
   std::memset(&request, 0, sizeof request);
-  SetShortText(request.WorkFilePath, dir.Path(work_name));
-  SetShortText(request.ReportFilePath, dir.Path(report_name));
+  const std::string work = dir.Path(work_name);
+  const std::string report = dir.Path(report_name);
+  EXPECT_EQ(
+      KavmirSetShortText(request.WorkFilePath, sizeof request.WorkFilePath,
+                         work.data(), work.size()),
+      work.size());
+  EXPECT_EQ(
+      KavmirSetShortText(request.ReportFilePath, sizeof request.ReportFilePath,
+                         report.data(), report.size()),
+      report.size());
   request.LineKind = line_kind;
   return request;
 }

@@ -72,8 +72,15 @@ class TempDir {
 ReportRequest Request(const TempDir& dir, std::string_view work_name,
                       std::string_view report_name, int32_t line_kind = 0);
 
-// Stores `text` as a ShortText field of 256 bytes.
-void SetShortText(uint8_t* field, std::string_view text);
+// The switch array of a table function: `count` bytes, those of `on` 1 and
+// the others 0.
+template <typename Switch>
+std::vector<uint8_t> SwitchesOn(std::size_t count,
+                                std::initializer_list<Switch> on) {
+  std::vector<uint8_t> bytes(count, 0);
+  for (Switch s : on) bytes.at(static_cast<std::size_t>(s)) = 1;
+  return bytes;
+}
 
 // The fifteen exports, resolved from the shared library at run time.
 struct Api {

@@ -1113,9 +1113,7 @@ SummarySwitches WorkGenerator::SummarySwitchRecord(SwitchPattern pattern,
   // A ShortText of up to `capacity` bytes in a field of capacity + 1.
   auto set_text = [](std::uint8_t* field, std::size_t capacity,
                      std::string_view text) {
-    const std::size_t length = std::min(text.size(), capacity);
-    field[0] = static_cast<std::uint8_t>(length);
-    std::memcpy(field + 1, text.data(), length);
+    KavmirSetShortText(field, capacity + 1, text.data(), text.size());
   };
   static constexpr std::string_view kStartHours[] = {"00", "08", "8",
                                                      "16", "22", ""};
@@ -1230,9 +1228,10 @@ LineRecords WorkGenerator::Lines(Flavour flavour) {
                                                kInt32Max - 1,
                                                kInt32Min + 1};
   const Pools& pools = GetPools();
-  auto set_text = [](std::uint8_t* field, std::string_view text) {
-    field[0] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(field + 1, text.data(), text.size());
+  // Every text fits its field: names of at most 255 bytes, hours of 2.
+  auto set_text = [](std::uint8_t* field, std::size_t size,
+                     std::string_view text) {
+    KavmirSetShortText(field, size, text.data(), text.size());
   };
   for (LineRecord& record : lines.records) {
     // The host's own areas: zeros, or anything for the other flavours.
@@ -1248,9 +1247,10 @@ LineRecords WorkGenerator::Lines(Flavour flavour) {
     }
     std::int32_t days_back = static_cast<std::int32_t>(random_.Below(32));
     if (flavour == Flavour::kRealistic) {
-      set_text(record.LineName, PickFrom(random_, pools.line_names));
-      set_text(record.FromHour, random_.Pick(kHours));
-      set_text(record.ToHour, random_.Pick(kHours));
+      set_text(record.LineName, sizeof record.LineName,
+               PickFrom(random_, pools.line_names));
+      set_text(record.FromHour, sizeof record.FromHour, random_.Pick(kHours));
+      set_text(record.ToHour, sizeof record.ToHour, random_.Pick(kHours));
     } else {
       const std::uint32_t name_roll = random_.Below(100);
       const std::string name =
@@ -1260,7 +1260,7 @@ LineRecords WorkGenerator::Lines(Flavour flavour) {
                                           random_.Pick(kEdgeLengths), 255))
           : name_roll < 80 ? std::string()
                            : RandomBytes(random_, random_.Below(256));
-      set_text(record.LineName, name);
+      set_text(record.LineName, sizeof record.LineName, name);
       // Bytes behind the counted name are not read.
       for (std::size_t i = 1 + name.size(); i < sizeof record.LineName; ++i) {
         record.LineName[i] = random_.Byte();
@@ -1268,7 +1268,7 @@ LineRecords WorkGenerator::Lines(Flavour flavour) {
       if (random_.Percent(50)) days_back = random_.Pick(kDaysBack);
       for (std::uint8_t* field : {record.FromHour, record.ToHour}) {
         if (random_.Percent(60)) {
-          set_text(field, random_.Pick(kHours));
+          set_text(field, 3, random_.Pick(kHours));
         } else {
           for (std::size_t i = 0; i < 3; ++i) field[i] = random_.Byte();
           if (flavour == Flavour::kExtreme) field[0] %= 3;
