@@ -165,7 +165,7 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
 
 // The demo in a temporary folder, its report moved to `target` (or kept
 // in the folder when that is empty) and shown.
-int BuildDemo(const std::string& target, bool show) {
+int BuildDemo(const std::string& target, bool show, OutputFormat format) {
   ScratchDir work;
   if (!work.ok()) {
     if (!Temporaries::Stopping()) PrintError("cannot make a temporary folder");
@@ -192,17 +192,29 @@ int BuildDemo(const std::string& target, bool show) {
   // The report is built under a temporary name and moved when complete.
   const std::string report =
       target.empty() ? work.File("demo-report.txt") : target;
-  const int code = BuildReportFile(report, [&](ReportHost& host) {
-    DemoHost demo(work, host);
-    return BuildReport(demo, lines);
-  });
-  if (code != kExitDone || !show) return code;
+  ReportOutput output;
+  output.format = format;
+  output.head.title = "Статистика узла: пример";
+  output.head.period = PeriodText(DateText(kWeekFirst), DateText(kWeekLast));
+  // A report written out in another form is shown before it is converted.
+  const bool show_before = show && format != OutputFormat::kCp866;
+  const int code = BuildReportFile(
+      report,
+      [&](ReportHost& host) {
+        DemoHost demo(work, host);
+        return BuildReport(demo, lines);
+      },
+      output,
+      [&](const std::string& built) {
+        return !show_before || ViewFile(built) == kExitDone;
+      });
+  if (code != kExitDone || !show || show_before) return code;
   return ViewFile(report) == kExitDone ? kExitDone : kExitFailed;
 }
 
 }  // namespace
 
-int RunDemo(const std::string& out_path, bool show) {
+int RunDemo(const std::string& out_path, bool show, OutputFormat format) {
   std::string target;
   if (!out_path.empty()) {
     std::string error;
@@ -213,7 +225,8 @@ int RunDemo(const std::string& out_path, bool show) {
     }
     target = *file;
   }
-  return RunRemovingTemporaries([&] { return BuildDemo(target, show); });
+  return RunRemovingTemporaries(
+      [&] { return BuildDemo(target, show, format); });
 }
 
 }  // namespace kavmir_report

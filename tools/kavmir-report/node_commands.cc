@@ -219,6 +219,22 @@ void AddSourceOptions(CLI::App* app, LogSource* source) {
       ->required();
 }
 
+// The form of the report --format names (checked by the parser).
+OutputFormat FormatOf(const std::string& name) {
+  return ParseOutputFormat(name).value_or(OutputFormat::kCp866);
+}
+
+// Adds --format to a report subcommand.
+void AddFormatOption(CLI::App* app, std::string* format) {
+  app->add_option("--format", *format,
+                  "what the report file holds: cp866 (the report as the "
+                  "library writes it), utf8 (as text for a UTF-8 terminal) "
+                  "or html (one web page)")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"cp866", "utf8", "html"}))
+      ->capture_default_str();
+}
+
 // The file an output option names, symbolic links followed; nullopt, with
 // a message, when that is not a regular file or none.
 std::optional<std::string> OutputFile(const char* option,
@@ -283,6 +299,7 @@ int RunReportBinkd(const NodeCommands& commands) {
     input.first_day = options.from ? options.from : result.first_day;
     input.last_day = options.to ? options.to : result.last_day;
     input.today = options.today;
+    input.format = FormatOf(commands.report_format);
     return WriteNodeReport(input, *report);
   });
 }
@@ -292,6 +309,7 @@ int RunReportWork(const NodeCommands& commands) {
   input.work_dir = commands.work_dir;
   const TimeZone zone = TimeZone::MachineZone();
   input.today = TodayIn(zone);
+  input.format = FormatOf(commands.report_format);
   for (const auto& [text, day, option] :
        {std::tuple{&commands.work_from, &input.first_day, "--from"},
         std::tuple{&commands.work_to, &input.last_day, "--to"}}) {
@@ -349,6 +367,7 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
                    "the report file (replaced when the report is whole)")
       ->type_name("FILE")
       ->required();
+  AddFormatOption(c->report_binkd, &c->report_format);
   c->report_binkd->footer(kNodeExitCodes);
 
   c->report_work = c->report->add_subcommand(
@@ -367,6 +386,7 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
                    "the report file (replaced when the report is whole)")
       ->type_name("FILE")
       ->required();
+  AddFormatOption(c->report_work, &c->report_format);
   c->report_work->footer(
       "Exit codes: 0 done; 1 other failure; 2 bad arguments; 4 a work file "
       "could not be read; 5 the lines file has a bad row.");
