@@ -87,10 +87,10 @@ bool BoxAt(const std::vector<std::string>& lines, std::size_t at,
   std::size_t width = 0;
   std::size_t bottom_width = 0;
   if (!StartsWith(top, kBoxTopLeft) || !EndsWith(top, kBoxTopRight) ||
-      !IsRepeated(top.substr(kBoxTopLeft.size(),
-                             top.size() - kBoxTopLeft.size() -
-                                 kBoxTopRight.size()),
-                  kRule, &width)) {
+      !IsRepeated(
+          top.substr(kBoxTopLeft.size(),
+                     top.size() - kBoxTopLeft.size() - kBoxTopRight.size()),
+          kRule, &width)) {
     return false;
   }
   if (!StartsWith(bottom, kBoxBottomLeft) ||
@@ -249,9 +249,8 @@ std::vector<ReportPart> SplitReport(const std::vector<std::string>& lines) {
     } else if (after_empty && BoxAt(lines, at, &title)) {
       boxed = true;
       const ReportPart& current = parts.back();
-      const bool heading_alone =
-          !current.title.empty() && !current.boxed &&
-          text_end <= current.first + 2;
+      const bool heading_alone = !current.title.empty() && !current.boxed &&
+                                 text_end <= current.first + 2;
       if (heading_alone) title.clear();
     }
     if (!title.empty()) {

@@ -62,7 +62,7 @@ std::string HtmlEscape(std::string_view text);
 
 // A part of a report: lines [first, end) of it.
 struct ReportPart {
-  std::string title;  // empty for the part before the first table
+  std::string title;   // empty for the part before the first table
   bool boxed = false;  // begins at a boxed title (a chart of a table)
   std::size_t first = 0;
   std::size_t end = 0;
