@@ -165,8 +165,9 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
 
 // The demo in a temporary folder, its report moved to `target` (or kept
 // in the folder when that is empty) and shown, or its bytes written to
-// standard output (`raw`).
-int BuildDemo(const std::string& target, bool show, bool raw) {
+// standard output (`raw`), in `format`.
+int BuildDemo(const std::string& target, bool show, bool raw,
+              OutputFormat format) {
   ScratchDir work;
   if (!work.ok()) {
     if (!Temporaries::Stopping()) PrintError("cannot make a temporary folder");
@@ -193,22 +194,35 @@ int BuildDemo(const std::string& target, bool show, bool raw) {
   // The report is built under a temporary name and moved when complete.
   const std::string report =
       target.empty() ? work.File("demo-report.txt") : target;
-  const int code = BuildReportFile(report, [&](ReportHost& host) {
-    DemoHost demo(work, host);
-    return BuildReport(demo, lines);
-  });
+  ReportOutput output;
+  output.format = format;
+  output.head.title = "Статистика узла: пример";
+  output.head.period = PeriodText(DateText(kWeekFirst), DateText(kWeekLast));
+  // A report written out in another form is shown before it is converted.
+  const bool show_before = show && format != OutputFormat::kCp866;
+  const int code = BuildReportFile(
+      report,
+      [&](ReportHost& host) {
+        DemoHost demo(work, host);
+        return BuildReport(demo, lines);
+      },
+      output,
+      [&](const std::string& built) {
+        return !show_before || ViewFile(built) == kExitDone;
+      });
   if (code != kExitDone) return code;
   if (raw) return CopyToStdout(report);
-  if (!show) return code;
+  if (!show || show_before) return code;
   return ViewFile(report) == kExitDone ? kExitDone : kExitFailed;
 }
 
 }  // namespace
 
-int RunDemo(const std::string& out_path, bool show) {
+int RunDemo(const std::string& out_path, bool show, OutputFormat format) {
   std::string target;
   if (out_path == "-") {
-    return RunRemovingTemporaries([&] { return BuildDemo("", false, true); });
+    return RunRemovingTemporaries(
+        [&] { return BuildDemo("", false, true, format); });
   }
   if (!out_path.empty()) {
     std::string error;
@@ -219,7 +233,8 @@ int RunDemo(const std::string& out_path, bool show) {
     }
     target = *file;
   }
-  return RunRemovingTemporaries([&] { return BuildDemo(target, show, false); });
+  return RunRemovingTemporaries(
+      [&] { return BuildDemo(target, show, false, format); });
 }
 
 }  // namespace kavmir_report

@@ -11,6 +11,7 @@
 #include "host.h"
 #include "host_os.h"
 #include "platform.h"
+#include "report_host.h"
 
 namespace kavmir_report {
 namespace fs = std::filesystem;
@@ -52,21 +53,24 @@ class Input {
   std::string error_;
 };
 
-// Prints the rest of `input` as a UTF-8 screen shows it (unchanged when
-// `raw`). On a read error prints "<what> could not be read: <reason>" and
-// returns `read_failed`; on a write error puts the reason in
+// Prints the rest of `input` as a UTF-8 screen shows it (its bytes
+// unchanged when `raw`), without the blanks at the ends of lines when
+// `trim` is set. On a read error prints "<what> could not be read:
+// <reason>" and returns `read_failed`; on a write error puts the reason in
 // *write_error, or prints it when that is null, and returns 1.
 int StreamScreenText(Input& input, const std::string& what, int read_failed,
-                     std::string* write_error = nullptr, bool raw = false) {
+                     bool trim, std::string* write_error = nullptr,
+                     bool raw = false) {
   std::vector<char> block(kBlock);
+  TrailingBlankTrimmer trimmer;
   for (;;) {
     std::string error;
     const std::size_t got = input.Read(block.data(), block.size(), &error);
-    if (got > 0 &&
-        !WriteStdout(raw ? std::string(block.data(), got)
-                         : kavmir_import::ScreenText({block.data(), got}),
-                     write_error)) {
-      return kExitFailed;
+    if (got > 0) {
+      std::string text = raw ? std::string(block.data(), got)
+                             : kavmir_import::ScreenText({block.data(), got});
+      if (trim && !raw) text = trimmer.Feed(text);
+      if (!WriteStdout(text, write_error)) return kExitFailed;
     }
     if (!error.empty()) {
       PrintError(what + " could not be read: " + error);
@@ -125,7 +129,8 @@ int ShowAppended(const std::string& path, const ReportEnd& before) {
     return kExitFailed;
   }
   std::string write_error;
-  const int code = StreamScreenText(input, what, kExitFailed, &write_error);
+  const int code =
+      StreamScreenText(input, what, kExitFailed, false, &write_error);
   if (!write_error.empty()) {
     PrintError("warning: the table was appended to " + path +
                ", but could not be shown: standard output could not be "
@@ -136,15 +141,75 @@ int ShowAppended(const std::string& path, const ReportEnd& before) {
   return code;
 }
 
-int ViewFile(const std::string& path) {
-  Input input(path, true);
+int ViewFile(const std::string& path, OutputFormat format) {
   const std::string what =
       path == "-" ? std::string("standard input") : "the report " + path;
+  if (format == OutputFormat::kHtml) {
+    std::string error;
+    const std::optional<std::string> report =
+        ReadSmallFile(path, kPageLimit, &error);
+    if (!report) {
+      PrintError(what + " could not be read: " + error);
+      return kExitInputNotRead;
+    }
+    PageHead head;
+    // The file's name, when it is UTF-8 (the page is).
+    head.title =
+        path == "-" ? std::string() : fs::path(path).filename().string();
+    if (head.title.empty() || !kavmir_import::IsValidUtf8(head.title)) {
+      head.title = "Отчёт";
+    }
+    head.period = PeriodInReport(*report);
+    return WriteStdout(HtmlPage(*report, head)) ? kExitDone : kExitFailed;
+  }
+  Input input(path, true);
   if (input.get() == nullptr) {
     PrintError(what + " could not be read: " + input.error());
     return kExitInputNotRead;
   }
-  return StreamScreenText(input, what, kExitInputNotRead);
+  return StreamScreenText(input, what, kExitInputNotRead, true);
+}
+
+bool WriteReportAs(const std::string& report, const std::string& out,
+                   OutputFormat format, const PageHead& head) {
+  std::FILE* file = std::fopen(out.c_str(), "wb");
+  if (file == nullptr) {
+    PrintError("cannot create " + out + ": " + ErrnoText(errno));
+    return false;
+  }
+  bool written = true;
+  std::string error;
+  if (format == OutputFormat::kHtml) {
+    const std::optional<std::string> text =
+        ReadSmallFile(report, kPageLimit, &error);
+    if (text) {
+      const std::string page = HtmlPage(*text, head);
+      written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
+    }
+  } else {
+    Input input(report, false);
+    error = input.error();
+    std::vector<char> block(kBlock);
+    TrailingBlankTrimmer trimmer;
+    while (input.get() != nullptr && written && error.empty()) {
+      const std::size_t got = input.Read(block.data(), block.size(), &error);
+      const std::string text =
+          trimmer.Feed(kavmir_import::ScreenText({block.data(), got}));
+      written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+      if (got < block.size()) break;
+    }
+  }
+  const int why = errno;
+  written = std::fclose(file) == 0 && written;
+  if (!error.empty()) {
+    PrintError("the report " + report + " could not be read: " + error);
+    return false;
+  }
+  if (!written) {
+    PrintError("cannot write " + out + ": " + ErrnoText(why));
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path,
@@ -272,8 +337,8 @@ int CopyToStdout(const std::string& path) {
     PrintError("the report " + path + " could not be read: " + input.error());
     return kExitFailed;
   }
-  return StreamScreenText(input, "the report " + path, kExitFailed, nullptr,
-                          true);
+  return StreamScreenText(input, "the report " + path, kExitFailed, false,
+                          nullptr, true);
 }
 
 }  // namespace kavmir_report

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats.h"
+
 namespace kavmir_report {
 
 // The library cuts a trailing end-of-file byte 0x1A within the last 128
@@ -37,9 +39,22 @@ ReportEnd NoteReportEnd(const std::string& path);
 // appended all the same and 0 is returned: the report holds the table.
 int ShowAppended(const std::string& path, const ReportEnd& before);
 
-// Prints a CP866 file ("-": standard input) as UTF-8, a block at a time.
+// The most a report may hold to be made into a page, which is made whole
+// in memory.
+inline constexpr std::size_t kPageLimit = std::size_t{256} << 20;
+
+// Prints a CP866 file ("-": standard input) as UTF-8 without the blanks at
+// the ends of lines, a block at a time; or, as `format` says, as a page
+// (formats.h) titled by the file's name, with the period its head states.
 // Returns an exit code; 5 when it cannot be opened or read.
-int ViewFile(const std::string& path);
+int ViewFile(const std::string& path,
+             OutputFormat format = OutputFormat::kUtf8);
+
+// Writes the CP866 report at `report` to the new file `out` as UTF-8 text
+// (without the blanks at the ends of lines, LF line ends) or as a page
+// with `head`. False, with a message, on failure.
+bool WriteReportAs(const std::string& report, const std::string& out,
+                   OutputFormat format, const PageHead& head);
 
 // The most a lines file may hold: some thousand lines would be a few
 // hundred KiB.

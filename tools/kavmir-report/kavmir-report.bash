@@ -57,10 +57,11 @@ _kavmir_report_options() {
     lines) echo --report --show --lines ;;
     busy) echo "$table --start-hour --hours" ;;
     names) echo --cp866 ;;
-    demo) echo --out --quiet ;;
+    view) echo --format ;;
+    demo) echo --out --quiet --format ;;
     import-binkd) echo "$source --out --json" ;;
-    report-binkd) echo "$source --period --report" ;;
-    report-work) echo --from --to --report ;;
+    report-binkd) echo "$source --period --report --format" ;;
+    report-work) echo --from --to --report --format ;;
   esac
   echo --help
 }
@@ -112,6 +113,12 @@ _kavmir_report() {
     --period)
       mapfile -t COMPREPLY < <(compgen -W 'yesterday last-week last-month' \
         -- "$cur")
+      return
+      ;;
+    --format)
+      local formats='cp866 utf8 html'
+      [[ $command == view ]] && formats='utf8 html'
+      mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
       return
       ;;
     --columns | --without)

@@ -26,6 +26,7 @@
 #include "cp866.h"
 #include "demo.h"
 #include "files.h"
+#include "formats.h"
 #include "host.h"
 #include "host_os.h"
 #include "kavmir/kavmir.h"
@@ -727,10 +728,19 @@ int Main(int argc, char** argv) {
       "(GetDLLVersionInfo); the same as --version");
 
   CLI::App* view = app.add_subcommand(
-      "view", "print a CP866 report as UTF-8 (the file is not changed)");
+      "view",
+      "print a CP866 report as UTF-8 text or as a web page (the file is not "
+      "changed)");
   std::string view_path;
   view->add_option("FILE", view_path, "the report (- for standard input)")
       ->required();
+  std::string view_format = "utf8";
+  view->add_option("--format", view_format,
+                   "utf8 (text, the blanks at the ends of lines dropped) or "
+                   "html (one web page, its tables in a table of contents)")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"utf8", "html"}))
+      ->capture_default_str();
   view->footer(Examples({"kavmir-report view week.txt | less",
                          "kavmir-report demo --out - | kavmir-report view -"}));
 
@@ -764,6 +774,14 @@ int Main(int argc, char** argv) {
                    "without it the report is removed after it is shown")
       ->type_name("FILE");
   demo->add_flag("--quiet", demo_quiet, "do not show the report");
+  std::string demo_format = "cp866";
+  demo->add_option("--format", demo_format,
+                   "what --out holds: cp866 (the report as the library "
+                   "writes it), utf8 (as text for a UTF-8 terminal) or html "
+                   "(one web page)")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"cp866", "utf8", "html"}))
+      ->capture_default_str();
   demo->footer(Examples({"kavmir-report demo | less",
                          "kavmir-report demo --out week.txt --quiet"}));
 
@@ -824,9 +842,13 @@ int Main(int argc, char** argv) {
       return RunNames(names_kind, number, names_cp866);
     }
     if (version->parsed()) return RunVersion();
-    if (view->parsed()) return ViewFile(view_path);
+    if (view->parsed()) {
+      return ViewFile(view_path, *ParseOutputFormat(view_format));
+    }
     if (repair->parsed()) return RunRepair(repair_path);
-    if (demo->parsed()) return RunDemo(demo_out, !demo_quiet);
+    if (demo->parsed()) {
+      return RunDemo(demo_out, !demo_quiet, *ParseOutputFormat(demo_format));
+    }
     if (const std::optional<int> code = RunNodeCommands(node)) return *code;
   } catch (const UsageError& e) {
     return UsageFailure(e.message, path);

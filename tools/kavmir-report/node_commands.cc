@@ -219,6 +219,22 @@ void AddSourceOptions(CLI::App* app, LogSource* source) {
       ->required();
 }
 
+// The form of the report --format names (checked by the parser).
+OutputFormat FormatOf(const std::string& name) {
+  return ParseOutputFormat(name).value_or(OutputFormat::kCp866);
+}
+
+// Adds --format to a report subcommand.
+void AddFormatOption(CLI::App* app, std::string* format) {
+  app->add_option("--format", *format,
+                  "what the report file holds: cp866 (the report as the "
+                  "library writes it), utf8 (as text for a UTF-8 terminal) "
+                  "or html (one web page)")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"cp866", "utf8", "html"}))
+      ->capture_default_str();
+}
+
 // The file an output option names, symbolic links followed; nullopt, with
 // a message, when that is not a regular file or none. "-" stays "-".
 std::optional<std::string> OutputFile(const char* option,
@@ -299,6 +315,7 @@ int RunReportBinkd(const NodeCommands& commands) {
     input.first_day = options.from ? options.from : result.first_day;
     input.last_day = options.to ? options.to : result.last_day;
     input.today = options.today;
+    input.format = FormatOf(commands.report_format);
     return WriteReport(input, *report);
   });
 }
@@ -308,6 +325,7 @@ int RunReportWork(const NodeCommands& commands) {
   input.work_dir = commands.work_dir;
   const TimeZone zone = TimeZone::MachineZone();
   input.today = TodayIn(zone);
+  input.format = FormatOf(commands.report_format);
   for (const auto& [text, day, option] :
        {std::tuple{&commands.work_from, &input.first_day, "--from"},
         std::tuple{&commands.work_to, &input.last_day, "--to"}}) {
@@ -369,6 +387,7 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
                    "for standard output)")
       ->type_name("FILE")
       ->required();
+  AddFormatOption(c->report_binkd, &c->report_format);
   c->report_binkd->footer(
       "Examples:\n"
       "  kavmir-report report binkd --period yesterday --report daily.txt "
@@ -394,6 +413,7 @@ void AddNodeCommands(CLI::App* app, NodeCommands* c) {
                    "for standard output)")
       ->type_name("FILE")
       ->required();
+  AddFormatOption(c->report_work, &c->report_format);
   c->report_work->footer(
       "Examples:\n"
       "  kavmir-report report work work --report week.txt\n"

@@ -5,8 +5,8 @@
 //   import binkd [--out DIR] [--from DATE] [--to DATE] [--year YYYY]
 //                [--timezone ZONE] [--json FILE] LOG...
 //   report binkd [--from DATE --to DATE | --period PERIOD] [--year YYYY]
-//                [--timezone ZONE] --report FILE LOG...
-//   report work DIR [--from DATE --to DATE] --report FILE
+//                [--timezone ZONE] [--format FORMAT] --report FILE LOG...
+//   report work DIR [--from DATE --to DATE] [--format FORMAT] --report FILE
 //
 // `import binkd` turns binkd's logs into work files (and a JSON account);
 // `report binkd` makes the complete report of the node from its logs in
@@ -43,6 +43,7 @@ struct NodeCommands {
   LogSource report_source;
   std::string period;
   std::string report_binkd_file;
+  std::string report_format = "cp866";  // of both report subcommands
 
   CLI::App* report_work = nullptr;
   std::string work_dir;

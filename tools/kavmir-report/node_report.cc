@@ -274,7 +274,12 @@ int WriteNodeReport(const NodeReportInput& input,
     return LibraryText(_stNma, number);
   };
   if (Temporaries::Stopping()) return kExitFailed;
-  return BuildReportFile(report_path, [&](ReportHost& host) {
+  ReportOutput output;
+  output.format = input.format;
+  output.head.title = "Статистика узла";
+  if (first && last)
+    output.head.period = PeriodText(DateOf(*first), DateOf(*last));
+  const auto build = [&](ReportHost& host) {
     std::string head = caption(5) + ": " + DateOf(input.today) + "\r\n";
     if (first && last) {
       head += caption(7) + " " + DateOf(*first) + "\r\n";
@@ -332,7 +337,8 @@ int WriteNodeReport(const NodeReportInput& input,
         std::chrono::steady_clock::now() - started);
     return host.Write("\r\n" + caption(9) + " " +
                       std::to_string(elapsed.count()) + " ms\r\n");
-  });
+  };
+  return BuildReportFile(report_path, build, output);
 }
 
 }  // namespace kavmir_report

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "civil_time.h"
+#include "formats.h"
 
 namespace kavmir_report {
 
@@ -27,6 +28,8 @@ struct NodeReportInput {
   std::optional<kavmir_import::CivilDate> first_day;
   std::optional<kavmir_import::CivilDate> last_day;
   kavmir_import::CivilDate today;  // for the "created" line
+  // What is written: the CP866 report, or UTF-8 text or a page of it.
+  OutputFormat format = OutputFormat::kCp866;
 };
 
 // Writes the report to `report_path`, a regular file or none (see

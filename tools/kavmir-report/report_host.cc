@@ -9,6 +9,7 @@
 #include <random>
 #include <system_error>
 
+#include "cp866.h"
 #include "files.h"
 #include "host_os.h"
 
@@ -24,6 +25,18 @@ std::string LibraryText(TextFn fn, std::int32_t number) {
 std::string DateText(std::int64_t year, int month, int day, int weekday) {
   return LibraryText(GetStDayOfWeek, weekday) + ", " + std::to_string(day) +
          " " + LibraryText(GetStMonth, month) + " " + std::to_string(year);
+}
+
+std::string PeriodText(const std::string& first_cp866,
+                       const std::string& last_cp866) {
+  return kavmir_import::Cp866ToUtf8(first_cp866) + " — " +
+         kavmir_import::Cp866ToUtf8(last_cp866);
+}
+
+std::string PeriodInReport(std::string_view cp866) {
+  return PeriodOfReport(cp866,
+                        kavmir_import::Cp866ToUtf8(LibraryText(_stNma, 7)),
+                        kavmir_import::Cp866ToUtf8(LibraryText(_stNma, 8)));
 }
 
 bool ReportHost::Write(std::string_view cp866) {
@@ -79,7 +92,9 @@ std::error_code MoveInto(const std::string& from, const std::string& to) {
 }  // namespace
 
 int BuildReportFile(const std::string& target,
-                    const std::function<bool(ReportHost&)>& build) {
+                    const std::function<bool(ReportHost&)>& build,
+                    const ReportOutput& output,
+                    const std::function<bool(const std::string&)>& built) {
   // Beside the target, so that the move stays within one file system.
   fs::path folder;
   std::string error;
@@ -108,8 +123,16 @@ int BuildReportFile(const std::string& target,
     } else {
       create.close();
       ReportHost host(report);
-      done = build(host) && Temporaries::UnlessStopping([&] {
-               const std::error_code ec = MoveInto(report, target);
+      std::string finished = report;
+      if (output.format != OutputFormat::kCp866) {
+        finished = (folder / "converted").string();
+      }
+      done = build(host) && (!built || built(report)) &&
+             (finished == report ||
+              (!Temporaries::Stopping() &&
+               WriteReportAs(report, finished, output.format, output.head))) &&
+             Temporaries::UnlessStopping([&] {
+               const std::error_code ec = MoveInto(finished, target);
                if (!ec) return true;
                PrintError("cannot move the finished report to " + target +
                           ": " + ec.message());

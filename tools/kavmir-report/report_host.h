@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats.h"
 #include "host.h"
 #include "kavmir/kavmir.h"
 #include "temporaries.h"
@@ -30,6 +31,23 @@ std::string LibraryText(TextFn fn, std::int32_t number);
 // "Воскpесенье, 6 Декабpь 2026" in the library's words: weekday, day,
 // month, year. `weekday` 0 is Sunday.
 std::string DateText(std::int64_t year, int month, int day, int weekday);
+
+// The period of a report from its first to its last day, each a DateText
+// (CP866), as a page shows it (UTF-8).
+std::string PeriodText(const std::string& first_cp866,
+                       const std::string& last_cp866);
+
+// The period a host's report states in its head, after the library's
+// captions "from" and "to" (7 and 8), as PeriodText gives it; empty when
+// it states none.
+std::string PeriodInReport(std::string_view cp866);
+
+// What a report is written out as: the CP866 report itself, or UTF-8 text
+// or a page made of it (formats.h).
+struct ReportOutput {
+  OutputFormat format = OutputFormat::kCp866;
+  PageHead head;  // of a page
+};
 
 class ReportHost {
  public:
@@ -74,9 +92,14 @@ class ReportHost {
 // or none: see OutputTarget, files.h) when `build` returns true. The report
 // is built in a temporary folder of its own beside `target` (an empty
 // report to begin with; the library's journal goes beside it), which goes
-// whatever happens. Returns an exit code.
-int BuildReportFile(const std::string& target,
-                    const std::function<bool(ReportHost&)>& build);
+// whatever happens. When `output` asks for UTF-8 text or a page, that is
+// made of the finished report in the same folder and moved to `target` in
+// its place. `built`, when given, is called with the finished CP866 report
+// before that, and may fail the build. Returns an exit code.
+int BuildReportFile(
+    const std::string& target, const std::function<bool(ReportHost&)>& build,
+    const ReportOutput& output = {},
+    const std::function<bool(const std::string&)>& built = nullptr);
 
 // Runs `job`, which keeps what it makes in temporary folders (ScratchDir,
 // BuildReportFile), so that a stop removes them and ends the program with

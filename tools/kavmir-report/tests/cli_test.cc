@@ -554,6 +554,95 @@ TEST(CliViewTest, EveryBoxAndBlockCharacter) {
   EXPECT_EQ(dir.Read("report.txt"), bytes);  // never converted in place
 }
 
+TEST(CliViewTest, TextWithoutBlanksAtLineEndsOrAPage) {
+  TempDir dir;
+  const std::string report = CrLf(
+      {"От  : Понедельник, 30 Hоябpь 2026", "До  : Воскpесенье, 6 Декабpь 2026",
+       "", "  Итоги   ", "  ─────", "║ 1 ║   ", "  <a&b>  ", "   "});
+  dir.Write("week<1>.txt", report);
+  const Result text = RunCli(dir, {"view", "week<1>.txt"});
+  EXPECT_EQ(text.code, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "От  : Понедельник, 30 Hоябpь 2026\n"
+            "До  : Воскpесенье, 6 Декабpь 2026\n\n  Итоги\n  ─────\n"
+            "║ 1 ║\n  <a&b>\n\n");
+
+  const Result page = RunCli(dir, {"view", "--format", "html", "week<1>.txt"});
+  EXPECT_EQ(page.code, 0) << page.err;
+  for (const char* expected :
+       {"<title>week&lt;1&gt;.txt — Понедельник, 30 Hоябpь 2026 — "
+        "Воскpесенье, 6 Декабpь 2026</title>",
+        "<li><a href=\"#table-1\">Итоги</a></li>",
+        "<pre id=\"head\">От  : Понедельник, 30 Hоябpь 2026\n"
+        "До  : Воскpесенье, 6 Декабpь 2026</pre>\n"
+        "<pre id=\"table-1\">  Итоги\n  ─────\n║ 1 ║\n"
+        "  &lt;a&amp;b&gt;</pre>\n"}) {
+    EXPECT_NE(page.out.find(expected), std::string::npos) << expected << "\n"
+                                                          << page.out;
+  }
+  EXPECT_EQ(dir.Read("week<1>.txt"), report);
+
+  // From standard input, without a period in its head.
+  dir.Write("bare.txt", CrLf({"╔═╗", "╚═╝"}));
+  const Result piped = RunCli(dir, {"view", "--format=html", "-"}, "bare.txt");
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_NE(piped.out.find("<h1>Отчёт<span class=\"period\">Период отчёта "
+                           "не указан</span></h1>"),
+            std::string::npos)
+      << piped.out;
+  EXPECT_NE(piped.out.find("<pre id=\"head\">╔═╗\n╚═╝</pre>"),
+            std::string::npos);
+  // view writes no CP866.
+  EXPECT_EQ(RunCli(dir, {"view", "--format", "cp866", "bare.txt"}).code, 2);
+}
+
+TEST(CliDemoTest, WritesTextOrAPage) {
+  TempDir dir;
+  const Result text =
+      RunCli(dir, {"demo", "--quiet", "--format", "utf8", "--out", "w.txt"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  const std::string utf8 = dir.Read("w.txt").value_or("");
+  EXPECT_EQ(utf8.substr(0, 16), "Создано: ");
+  for (const char* expected :
+       {"\nОт  : Понедельник, 30 Hоябpь 2026\n"
+        "До  : Воскpесенье, 6 Декабpь 2026\n",
+        "Таблица по линкам\n",
+        // The busy chart's hour labels, without the blanks after them.
+        "  20  22  24\n"}) {
+    EXPECT_NE(utf8.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(utf8.find('\r'), std::string::npos);
+  EXPECT_EQ(utf8.find(" \n"), std::string::npos);
+
+  // The page; shown, the report is text all the same.
+  const Result page =
+      RunCli(dir, {"demo", "--format", "html", "--out", "w.html"});
+  ASSERT_EQ(page.code, 0) << page.err;
+  EXPECT_EQ(page.out.substr(0, 16), "Создано: ");
+  EXPECT_EQ(page.out.find('<'), std::string::npos);
+  const std::string html = dir.Read("w.html").value_or("");
+  EXPECT_EQ(html.substr(0, 16), "<!DOCTYPE html>\n");
+  EXPECT_NE(html.find("<h1>Статистика узла: пример<span class=\"period\">"
+                      "Понедельник, 30 Hоябpь 2026 — Воскpесенье, 6 "
+                      "Декабpь 2026</span></h1>"),
+            std::string::npos);
+  // One <pre> and one link for each of the 14 headings and 11 charts.
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = html.find(what); at != std::string::npos;
+         at = html.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count("<pre id=\"table-"), 25u);
+  EXPECT_EQ(count("<a href=\"#table-"), 25u);
+  EXPECT_EQ(count("<script"), 0u);
+  EXPECT_EQ(count("http"), 0u);
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"stderr", "stdout", "w.html", "w.txt"}));
+}
+
 TEST(CliDemoTest, WritesTheWholeReportUnderItsNameOnly) {
   TempDir dir;
   const Result r = RunCli(dir, {"demo", "--out", "demo.txt", "--quiet"});

@@ -152,6 +152,9 @@ done
 offers 'line kind' kavmir-report detail --line-kind '' @ plain joined tcpip
 offers period kavmir-report report binkd --period '' @ \
   yesterday last-week last-month
+offers format kavmir-report report binkd --format '' @ cp866 utf8 html
+offers format kavmir-report demo --format '' @ cp866 utf8 html
+offers format kavmir-report view --format '' @ utf8 html
 : >"$tmp/week-report.txt"
 offers file kavmir-report view week @ week-report.txt
 

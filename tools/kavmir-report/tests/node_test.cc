@@ -22,6 +22,7 @@ using kavmir_test::Indented;
 using kavmir_test::Rep;
 using kavmir_test::Result;
 using kavmir_test::RunCli;
+using kavmir_test::Shown;
 using kavmir_test::Spaces;
 using kavmir_test::TempDir;
 
@@ -296,6 +297,39 @@ TEST(NodeTest, TheWholeReportInOneCommand) {
   ASSERT_EQ(again.code, 0) << again.err;
   const std::string from_work = dir.Read("again.txt").value_or("");
   EXPECT_NE(from_work.find(Indented(0, kSummaryTable)), std::string::npos);
+}
+
+TEST(NodeTest, TheReportAsTextAndAsAPage) {
+  TempDir dir;
+  dir.Write("binkd.log", kLog);
+  const Result page =
+      RunCli(dir, {"report", "binkd", "--from", "2026-12-13", "--to",
+                   "2026-12-13", "--year", "2026", "--timezone", "UTC",
+                   "--format", "html", "--report", "day.html", "binkd.log"});
+  ASSERT_EQ(page.code, 0) << page.err;
+  const std::string html = dir.Read("day.html").value_or("");
+  EXPECT_EQ(html.substr(0, 16), "<!DOCTYPE html>\n");
+  EXPECT_NE(html.find("<h1>Статистика узла<span class=\"period\">"
+                      "Воскpесенье, 13 Декабpь 2026 — Воскpесенье, 13 "
+                      "Декабpь 2026</span></h1>"),
+            std::string::npos);
+  std::string table = Shown(0, kLinkTable);
+  table.pop_back();  // the last line ends the <pre>, or another line follows
+  EXPECT_NE(html.find(table), std::string::npos);
+  EXPECT_NE(html.find(">Таблица по линкам</a>"), std::string::npos);
+
+  ASSERT_EQ(RunCli(dir, kImport).code, 0);
+  const Result text = RunCli(dir, {"report", "work", "work", "--format", "utf8",
+                                   "--report", "day.txt"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  const std::string utf8 = dir.Read("day.txt").value_or("");
+  EXPECT_NE(utf8.find(Shown(0, kSummaryTable)), std::string::npos);
+  EXPECT_EQ(utf8.find('\r'), std::string::npos);
+  EXPECT_EQ(utf8.find(" \n"), std::string::npos);
+  // Only the two outputs and the work folder are left.
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"binkd.log", "day.html", "day.txt",
+                                      "stderr", "stdout", "work"}));
 }
 
 TEST(NodeTest, WhatCanGoWrong) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# kavmir-report.exe under Wine: one report, `view` of it, the exit code of
-# a missing report, `repair` of a report without journal, a lines file on
-# standard input (which the child of the table call, started afresh, reads
-# again), `links` without its work file, a table call stopped by Ctrl-C
-# (Wine turns SIGINT into the console's Ctrl-C), and a binkd log imported
-# and reported.
+# kavmir-report.exe under Wine: one report, `view` of it (also as a page),
+# the exit code of a missing report, `repair` of a report without journal,
+# a lines file on standard input (which the child of the table call,
+# started afresh, reads again), `links` without its work file, a table call
+# stopped by Ctrl-C (Wine turns SIGINT into the console's Ctrl-C), and a
+# binkd log imported and reported.
 #
 #   wine_cli_test.sh path/to/kavmir-report.exe path/to/scripts/wine-run
 #
@@ -45,6 +45,14 @@ expected=$(printf '%s\r\n' "${table[@]}" | iconv -f UTF-8 -t CP866 | od -An -tx1
 shown=$(run view report.txt) || fail "view exited with $?"
 [[ "$shown" == "$(printf '%s\n' "${table[@]}")" ]] ||
   fail "view shows: $shown"
+
+# The same as a page: titled by the file's name, the table in one <pre>.
+page=$(run view --format html report.txt) ||
+  fail "view --format html exited with $?"
+[[ $page == '<!DOCTYPE html>'* && $page == *'<title>report.txt</title>'* &&
+  $page == *"<pre id=\"head\">$(printf '%s\n' "${table[@]}" |
+    sed '$!b; s/$/<\/pre>/')"* ]] ||
+  fail "view --format html shows: $page"
 
 status=0
 run detail --work sessions.txt --report missing.txt 2>/dev/null || status=$?
