@@ -314,8 +314,8 @@ TEST(TextBuilderEquivalence, BuildsWhatShortTextBuilds) {
     const int step_count = 1 + static_cast<int>(random() % 24);
     for (int step = 0; step < step_count; ++step) {
       const std::size_t n = LengthOfAnyClass(random);
-      const std::size_t from =
-          random() % (source.size() - std::min<std::size_t>(n, 400) + 1);
+      const auto from = static_cast<std::size_t>(
+          random() % (source.size() - std::min<std::size_t>(n, 400) + 1));
       const std::string_view bytes = std::string_view(source).substr(from, n);
       const char c = static_cast<char>('a' + random() % 26);
       switch (random() % 5) {

@@ -92,8 +92,15 @@ cmp -s from-file.txt from-stdin.txt ||
 # report is back as it was; without one it keeps part of the table.
 mkfifo sessions.fifo
 printf 'old\r\n\x1a' > stopped.txt
-run detail --work sessions.fifo --report stopped.txt 2>stopped.err &
+# A background job of a script without job control starts with SIGINT
+# ignored, which Wine would keep; with job control (set -m) it keeps the
+# default. The program is started directly (not through run(), whose
+# subshell would take the signal), so that $! is the program itself.
+set -m
+"$wine_run" "$bin/$(basename "$exe")" detail --work sessions.fifo \
+  --report stopped.txt 2>stopped.err &
 pid=$!
+set +m
 exec 3>sessions.fifo
 for _ in $(seq 2000); do cat sessions.txt; done > records.txt
 journal=no
