@@ -83,12 +83,14 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
     return LibraryText(_stNma, number);
   };
 
-  std::string head = caption(5) + ": " + DateText(Today()) + "\r\n";
-  head += caption(7) + " " + DateText(kWeekFirst) + "\r\n";
-  head += caption(8) + " " + DateText(kWeekLast) + "\r\n";
+  std::string head =
+      caption(KAVMIR_CAPTION_CREATED) + ": " + DateText(Today()) + "\r\n";
+  head += caption(KAVMIR_CAPTION_FROM) + " " + DateText(kWeekFirst) + "\r\n";
+  head += caption(KAVMIR_CAPTION_TO) + " " + DateText(kWeekLast) + "\r\n";
   if (!host.Write(head)) return false;
 
-  if (!host.Heading(caption(15)) || !host.Lines(lines)) return false;
+  if (!host.Heading(caption(KAVMIR_CAPTION_DIALUP_LINES)) || !host.Lines(lines))
+    return false;
 
   // Line 1, its last day: the summary against a day of 00 to 00 hours and a
   // 33600 bps modem, the sessions one by one, and how busy the day was.
@@ -96,11 +98,12 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
   for (std::uint8_t& on : detail) on = 1;
   SummarySwitches day = Summary("00", "00", "33600");
   BusyPeriod whole_day{0, 24};
-  if (!host.Heading(caption(10) + " 1, " + DateText(kWeekLast)) ||
+  if (!host.Heading(caption(KAVMIR_CAPTION_LINE_STATISTICS) + " 1, " +
+                    DateText(kWeekLast)) ||
       !host.Table(MakeSummaryTable, "line1-day.txt", 0, day.Switch) ||
-      !host.Heading(caption(1)) ||
+      !host.Heading(caption(KAVMIR_CAPTION_SESSION_DETAIL)) ||
       !host.Table(MakeDetailTable, "line1-day.txt", 0, detail) ||
-      !host.Heading(caption(20)) ||
+      !host.Heading(caption(KAVMIR_CAPTION_BUSY_HISTOGRAM)) ||
       !host.Table(MakeBusyHistogram, "line1-day.txt", 0, &whole_day)) {
     return false;
   }
@@ -109,26 +112,28 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
   // adds up without wrapping, and the period is 168 hours, which the host
   // writes as end hour "16" and start hour "8".
   SummarySwitches week = Summary("8", "16", "");
-  if (!host.Heading(caption(13) + " 1") ||
+  if (!host.Heading(caption(KAVMIR_CAPTION_LINE_SUMMARY) + " 1") ||
       !host.Table(MakeSummaryTable, "line1-week.txt", KAVMIR_LINE_KIND_JOINED,
                   week.Switch) ||
-      !host.Heading(caption(13) + " 2") ||
+      !host.Heading(caption(KAVMIR_CAPTION_LINE_SUMMARY) + " 2") ||
       !host.Table(MakeSummaryTable, "line2-week.txt", KAVMIR_LINE_KIND_JOINED,
                   week.Switch) ||
-      !host.Heading(caption(14)) ||
+      !host.Heading(caption(KAVMIR_CAPTION_MULTILINE_DIALUP_SUMMARY)) ||
       !host.Table(MakeSummaryTable, "dialup-week.txt", KAVMIR_LINE_KIND_JOINED,
                   week.Switch) ||
-      !host.Heading(caption(1) + ", " + DateText(kWeekLast)) ||
+      !host.Heading(caption(KAVMIR_CAPTION_SESSION_DETAIL) + ", " +
+                    DateText(kWeekLast)) ||
       !host.Table(MakeDetailTableM, "dialup-day.txt", 0, detail)) {
     return false;
   }
 
   // TCP/IP: the week's summary, the last day's sessions.
   SummarySwitches tcpip = Summary("8", "16", "");
-  if (!host.Heading(caption(16)) ||
+  if (!host.Heading(caption(KAVMIR_CAPTION_TCPIP_STATISTICS)) ||
       !host.Table(MakeSummaryTableI, "tcpip-week.txt", KAVMIR_LINE_KIND_JOINED,
                   tcpip.Switch) ||
-      !host.Heading(caption(1) + ", " + DateText(kWeekLast)) ||
+      !host.Heading(caption(KAVMIR_CAPTION_SESSION_DETAIL) + ", " +
+                    DateText(kWeekLast)) ||
       !host.Table(MakeDetailTableI, "tcpip-day.txt", KAVMIR_LINE_KIND_TCPIP,
                   detail)) {
     return false;
@@ -146,13 +151,13 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
                     KAVMIR_TRANSFER_BAR_CHART, KAVMIR_TRANSFER_TABLE}) {
     traffic[index] = 1;
   }
-  if (!host.Heading(caption(2)) ||
+  if (!host.Heading(caption(KAVMIR_CAPTION_LINK_TABLE)) ||
       !host.Table(MakeLinkTable, "links.txt", 0, links) ||
-      !host.Heading(caption(3)) ||
+      !host.Heading(caption(KAVMIR_CAPTION_LINK_EXTRA)) ||
       !host.Table(MakeExtendedTable, "links.txt", 0, extended) ||
-      !host.Heading(caption(21)) ||
+      !host.Heading(caption(KAVMIR_CAPTION_TRAFFIC_TIME_HISTOGRAM)) ||
       !host.Table(MakeLinkHistogram, "links.txt", 0, histogram) ||
-      !host.Heading(caption(17)) ||
+      !host.Heading(caption(KAVMIR_CAPTION_TRAFFIC_DETAIL)) ||
       !host.Table(MakeTransferTable, "traffic.txt", 0, traffic)) {
     return false;
   }
@@ -160,7 +165,8 @@ bool BuildReport(DemoHost& host, const std::vector<LineRecord>& lines) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
   const std::string ms = std::to_string(elapsed.count());
-  return host.Write("\r\n" + caption(9) + " " + ms + " ms\r\n");
+  return host.Write("\r\n" + caption(KAVMIR_CAPTION_TIME_USED) + " " + ms +
+                    " ms\r\n");
 }
 
 // The demo in a temporary folder, its report moved to `target` (or kept

@@ -18,9 +18,9 @@ bool SetShortText(std::string_view text, std::uint8_t* field) {
 
 bool SetShortText(std::string_view text, std::uint8_t* field,
                   std::size_t max_length) {
+  // A text the field cannot hold whole is refused, not cut.
   if (text.size() > max_length) return false;
-  field[0] = static_cast<std::uint8_t>(text.size());
-  if (!text.empty()) std::memcpy(field + 1, text.data(), text.size());
+  (void)KavmirSetShortText(field, max_length + 1, text.data(), text.size());
   return true;
 }
 

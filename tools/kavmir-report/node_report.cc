@@ -280,12 +280,15 @@ int WriteNodeReport(const NodeReportInput& input,
   if (first && last)
     output.head.period = PeriodText(DateOf(*first), DateOf(*last));
   const auto build = [&](ReportHost& host) {
-    std::string head = caption(5) + ": " + DateOf(input.today) + "\r\n";
+    std::string head =
+        caption(KAVMIR_CAPTION_CREATED) + ": " + DateOf(input.today) + "\r\n";
     if (first && last) {
-      head += caption(7) + " " + DateOf(*first) + "\r\n";
-      head += caption(8) + " " + DateOf(*last) + "\r\n";
+      head += caption(KAVMIR_CAPTION_FROM) + " " + DateOf(*first) + "\r\n";
+      head += caption(KAVMIR_CAPTION_TO) + " " + DateOf(*last) + "\r\n";
     }
-    if (!host.Write(head) || !host.Heading(caption(15)) || !host.Lines(lines)) {
+    if (!host.Write(head) ||
+        !host.Heading(caption(KAVMIR_CAPTION_DIALUP_LINES)) ||
+        !host.Lines(lines)) {
       return false;
     }
 
@@ -300,14 +303,15 @@ int WriteNodeReport(const NodeReportInput& input,
     std::uint8_t detail[KAVMIR_DETAIL_SWITCH_COUNT];
     for (std::uint8_t& on : detail) on = 1;
     BusyPeriod whole_day{0, 24};
-    if (!host.Heading(caption(16)) ||
+    if (!host.Heading(caption(KAVMIR_CAPTION_TCPIP_STATISTICS)) ||
         !host.Table(MakeSummaryTableI, sessions, KAVMIR_LINE_KIND_JOINED,
                     summary.Switch) ||
-        !host.Heading(caption(1)) ||
+        !host.Heading(caption(KAVMIR_CAPTION_SESSION_DETAIL)) ||
         !host.Table(MakeDetailTableI, numbered, KAVMIR_LINE_KIND_TCPIP,
                     detail) ||
-        !host.Heading(last ? caption(20) + ", " + DateOf(*last)
-                           : caption(20)) ||
+        !host.Heading(last ? caption(KAVMIR_CAPTION_BUSY_HISTOGRAM) + ", " +
+                                 DateOf(*last)
+                           : caption(KAVMIR_CAPTION_BUSY_HISTOGRAM)) ||
         !host.Table(MakeBusyHistogram, busy_sessions, 0, &whole_day)) {
       return false;
     }
@@ -323,19 +327,19 @@ int WriteNodeReport(const NodeReportInput& input,
                       KAVMIR_TRANSFER_BAR_CHART, KAVMIR_TRANSFER_TABLE}) {
       by_kind[index] = 1;
     }
-    if (!host.Heading(caption(2)) ||
+    if (!host.Heading(caption(KAVMIR_CAPTION_LINK_TABLE)) ||
         !host.Table(MakeLinkTable, links, 0, link_table) ||
-        !host.Heading(caption(3)) ||
+        !host.Heading(caption(KAVMIR_CAPTION_LINK_EXTRA)) ||
         !host.Table(MakeExtendedTable, links, 0, extended) ||
-        !host.Heading(caption(21)) ||
+        !host.Heading(caption(KAVMIR_CAPTION_TRAFFIC_TIME_HISTOGRAM)) ||
         !host.Table(MakeLinkHistogram, links, 0, histogram) ||
-        !host.Heading(caption(17)) ||
+        !host.Heading(caption(KAVMIR_CAPTION_TRAFFIC_DETAIL)) ||
         !host.Table(MakeTransferTable, traffic, 0, by_kind)) {
       return false;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
-    return host.Write("\r\n" + caption(9) + " " +
+    return host.Write("\r\n" + caption(KAVMIR_CAPTION_TIME_USED) + " " +
                       std::to_string(elapsed.count()) + " ms\r\n");
   };
   return BuildReportFile(report_path, build, output);
