@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Every table export against the floor: reading its work file and writing
 // its report bytes with 64 KiB system calls, measured in the same run.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The inner routines of the reports (Google Benchmark): value formatting,
 // integer and clock conversions, and the record readers over realistic
 // work files. The exact decimal engine that FormatFixed is checked against

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Installing and packaging: the header, the shared library (libkavmir.so
 # with its SONAME, or kavmir.dll with its import library and .def file),
 # the kavmir-report program, a CMake package (find_package(kavmir) gives

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # kavmir_add_layer(<name> SOURCES <files...> [USES <layers...>])
 #
 # One layer of the library: a static library of the folder's sources that

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Test helpers: GoogleTest built from source, and add_kavmir_test().
 #
 # GoogleTest comes from the sources that Debian's googletest package ships,

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Cross build of the 32-bit Windows DLL with the Debian mingw-w64 toolchain.
 #
 #   cmake -S . -B build-win32 \

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the sample work files of this folder: one week of a small node.
 
 The node has two Dial-Up lines (line 1 around the clock, line 2 at night)

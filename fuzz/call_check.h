@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // One table call on the files of a fuzz input, and the checks after it.
 //
 // RunTableCall lays the files out in this process's own folder (created on

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Checks that the checked-in seed corpus is what the generator writes: the
 # same files with the same bytes (regenerate with the command in
 # docs/FUZZING.md after changing the generator, the examples or the logs

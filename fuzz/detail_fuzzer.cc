@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The session detail tables: MakeDetailTable, MakeDetailTableM and
 // MakeDetailTableI through their exports, on any work file (plain or
 // numbered session records, or anything else), switches, line kind and old

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // How a fuzz input is split into the arguments and files of one call.
 //
 // A harness reads its input from the front: first its own parameters

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # A short run of one harness: its seed corpus, then new inputs up to RUNS
 # executions or SECONDS seconds, whichever ends first, with a fixed seed.
 # New inputs go to SCRATCH/corpus, never into the source tree; a finding is

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The link reports: MakeLinkTable, MakeExtendedTable and MakeLinkHistogram
 // through their exports, on any link work file, switches and old report.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writes the seed corpus of the fuzz harnesses: the work files of the
 // examples and of the tests (through the tests' own work-file writers),
 // each with the switches, periods, records and old reports of a real call,

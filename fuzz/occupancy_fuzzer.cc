@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Line occupancy: MakeBusyHistogram with any BusyPeriod on any session work
 // file, and MakeLinesTable with any LineRecord array and count, through
 // their exports, each with any old report.

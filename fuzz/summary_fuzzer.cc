@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The line summaries: MakeSummaryTable and MakeSummaryTableI through their
 // exports, with any SummarySwitches record (switch bytes, the two period
 // hour texts with any length byte, the nominal speed text), line kind, work

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The text exports: GetStMonth, GetStDayOfWeek and _stNma with any number,
 // and GetDLLVersionInfo, any number of calls in any order.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Traffic by mail kind: MakeTransferTable through its export, on any
 // traffic work file, switches and old report.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The code page table against glibc's iconv, and the screen form of a
 // report.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "lines_file.h"
 
 #include <charconv>

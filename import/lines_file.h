@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The lines file of the `lines` subcommand: the Dial-Up lines of the
 // station, one line record per row, in UTF-8.
 //

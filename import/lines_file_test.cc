@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The lines file of `kavmir-report lines`: the records it gives the library
 // and the rows it refuses.
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Checks the layering of the library: a source of one folder includes
 # headers of its own layer and of the layers below it only. The layers,
 # from the bottom up:

@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: MIT */
+
 /* A host of the kavmir library in C.
  *
  * Writes a session work file with one session, creates an empty report

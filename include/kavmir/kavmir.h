@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: MIT */
+
 /* kavmir: report writer of the mailer statistics program.
  *
  * Conventions of this interface:

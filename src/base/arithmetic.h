@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Arithmetic on host values: 32-bit sums that wrap, and rounding of reals.
 //
 // Counts and byte sums from work files are 32-bit signed values whose sums

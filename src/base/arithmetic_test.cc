@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "base/arithmetic.h"
 
 #include <gtest/gtest.h>

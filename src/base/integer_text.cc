@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "base/integer_text.h"
 
 #include <cstddef>

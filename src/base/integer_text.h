@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // TextToInteger: the one text-to-number conversion of the library.
 //
 // Work-file integers, the hour and minute parts of clock texts, the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "base/short_text.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // ShortText: the one string type of the library.
 //
 // A ShortText holds at most 255 bytes, as the length-prefixed text fields of

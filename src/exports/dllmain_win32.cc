@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // DLL entry point of kavmir.dll. The library keeps no per-process or
 // per-thread state that needs setting up or tearing down here.
 

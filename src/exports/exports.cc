@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The exported functions: the thin C boundary over the library.
 //
 // Each export converts its arguments, calls the C++ routine and returns its

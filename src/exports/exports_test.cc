@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The C boundary, linked in directly: no exception reaches the host. An
 // exception inside a table call (a platform that throws stands in for an
 // exhausted heap) ends the call with 48 and leaves no file open.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The frame of a table call: its two files and the result codes.
 //
 // A table call opens the report file for appending and the work file for

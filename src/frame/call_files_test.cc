@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "frame/call_files.h"
 
 #include <gtest/gtest.h>

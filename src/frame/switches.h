@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The host's switch array, read by the names of one report.
 //
 // Most table calls take an array of one-byte switches from the host: a byte

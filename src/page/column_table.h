@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Tables whose columns are shown or left out one by one.
 //
 // A report lists every column of its table in table order, each with the

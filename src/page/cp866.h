@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // CP866 texts written as readable UTF-8 in the source.
 //
 // Report texts are kept in the source as UTF-8 literals and turned into

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "page/cp866.h"
 
 #include <gtest/gtest.h>

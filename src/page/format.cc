@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "page/format.h"
 
 #include <charconv>

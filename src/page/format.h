@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Value formatting: numbers, byte counts, clock texts.
 //
 // Pure functions: no locale, no streams, no file. Every result is a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "page/names.h"
 
 #include <array>

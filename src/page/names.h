@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Fixed texts handed to the host by number: month names, weekday names and
 // the captions of report sections, in the report's own encoding.
 

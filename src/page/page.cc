@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "page/page.h"
 
 #include "base/arithmetic.h"

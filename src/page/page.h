@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The report page: CP866 text, 80 columns, CR LF line ends.
 //
 // Tables are drawn with box-drawing characters and centred on the page;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "textfile/platform.h"
 
 namespace kavmir::platform {

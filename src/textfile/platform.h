@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The operating-system seam of the library.
 //
 // Every file operation and the local date pass through the Platform

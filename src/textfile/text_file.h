@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The text-file layer: work files read value by value, reports appended to.
 //
 // A TextFile is one open file of a table call: closed, then open for

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "textfile/text_file.h"
 
 #include <gtest/gtest.h>

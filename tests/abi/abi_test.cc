@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The exported interface as a host sees it: the library loaded at run time
 // and every export called through a pointer.
 

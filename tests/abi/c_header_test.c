@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: MIT */
+
 /* The public header compiles as C, its records keep their layout, and its
  * names keep their numbers: a host compiled against an older header passes
  * the same bytes. Every name of the header is pinned here, and only here;

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Checks the exported interface of a built library.
 #
 #   check_exports.sh path/to/libkavmir.so [nm]

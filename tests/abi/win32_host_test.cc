@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Host-side check of kavmir.dll as a 32-bit Windows program sees it.
 //
 // Loads the DLL at run time (no import library), resolves all 15 exports by

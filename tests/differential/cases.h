@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The case list of a differential run, and the results one build gives.
 //
 // A case folder holds the work files, the reports as they stand before

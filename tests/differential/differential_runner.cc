@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The differential runner: the same cases through two builds of the
 // library, compared byte for byte.
 //

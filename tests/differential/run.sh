@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # The cross-build differential test: the native library and kavmir.dll must
 # write the same bytes.
 #

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+#
 # self_check.sh RUNNER FOLDER
 #
 # Generates cases into FOLDER, runs them twice through the build RUNNER

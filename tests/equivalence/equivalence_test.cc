@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The fast routines against the plain ways they replace.
 //
 // Each reference here is the slow, obvious form of a rule: byte counts as

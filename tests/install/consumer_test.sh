@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # The installed package as a consumer sees it.
 #
 #   consumer_test.sh BUILD_DIR C_HOST_SOURCE_DIR CMAKE C_COMPILER

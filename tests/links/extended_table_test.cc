@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The extended link table, end to end through the shared library; the
 // closing of the work file after a failed report opening through the
 // library's internals.

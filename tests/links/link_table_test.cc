@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The link table, end to end through the shared library; the failures of
 // the second work-file opening through the library's internals.
 

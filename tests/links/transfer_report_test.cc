@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // MakeTransferTable end to end: the table of traffic by mail kind and its
 // bar chart, written through the exported function of the shared library.
 // The failing opens are driven through the internal entry, which the fake

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The busy histogram as a whole: charts written from session work files,
 // the report and work-file rules, and the export as a host calls it.
 

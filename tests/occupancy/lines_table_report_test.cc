@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The Dial-Up lines table as a whole: the internal entry with a fixed date
 // from the fake platform, and the export as a host calls it.
 

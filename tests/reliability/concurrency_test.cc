@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Calls at the same time: the library keeps no state between calls and
 // shares none between threads (but the read-only version record), and two
 // writers of one report cannot both have it open.

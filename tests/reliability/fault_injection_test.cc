@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Every file operation of every table call fails in turn, at each of its
 // occurrences, and the call keeps its promise:
 //   - the result is 21, 48 or 96, and no file stays open;

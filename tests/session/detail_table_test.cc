@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The session detail tables end to end: work files written as the host
 // writes them, the exported functions called through the loaded library,
 // and the report compared byte for byte with tables worked out by hand.

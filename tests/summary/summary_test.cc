@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The line summaries end to end: MakeSummaryTable and MakeSummaryTableI
 // called through the shared library as the host calls them.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The exact reference of FormatFixed, for tests.
 //
 // It expands a double into its exact decimal digits with a big number,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The exact reference of FormatFixed, kept for tests: every double expanded
 // exactly, then rounded as FormatFixed rounds. Slow; not in the library.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Platforms for tests.
 //
 // ForwardingPlatform puts itself in place of the current platform for its

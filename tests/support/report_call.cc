@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "report_call.h"
 
 #include <gtest/gtest.h>

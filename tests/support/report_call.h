@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // One report call in a folder of its own, and what it appended.
 //
 // A CallFolder holds the work file and the report of one call, and the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Helpers of the test programs: CP866 expectations, temporary folders,
 // request records, and the shared library loaded as a host loads it.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "work_files.h"
 
 #include <initializer_list>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Work files as the host writes them, for tests and the fuzz seed corpus.
 //
 // The records are typed (integers as integers, texts in UTF-8 or CP866)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "work_generator.h"
 
 #include <algorithm>

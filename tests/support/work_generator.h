@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Seeded work files and host records, for runs over the whole library.
 //
 // WorkGenerator writes the four kinds of work file a host hands the library

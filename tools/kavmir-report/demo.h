@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // `kavmir-report demo`: one complete report from the built-in sample week,
 // made the way a host makes it.
 

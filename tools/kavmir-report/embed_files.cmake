@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Writes a C++ source that holds files byte for byte, for the demo's
 # embedded sample work files.
 #

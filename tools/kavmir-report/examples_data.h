@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The sample work files of examples/, built into the program so that
 // `kavmir-report demo` needs no source tree.
 

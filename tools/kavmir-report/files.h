@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Files the command-line host reads and writes itself: a report's end
 // before a table call (to show what the call appended, and to put a head
 // back), files shown or read in blocks, and where an output goes.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // What the command-line host shares between its subcommands: exit codes,
 // request records, and turning a table call's result into a message a
 // person can act on.

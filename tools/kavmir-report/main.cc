@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // kavmir-report: a command-line host of the kavmir library.
 //
 // Each table subcommand fills the records a host fills, calls one exported

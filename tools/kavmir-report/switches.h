@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The switch record of each table subcommand: column and section names
 // mapped to the switch indices of the public header.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/links/extended_table.h"
 
 #include <optional>

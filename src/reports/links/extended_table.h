@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // MakeExtendedTable: the extended link table, naming each link.
 //
 // One framed row per link of the link work file, in file order, in a single

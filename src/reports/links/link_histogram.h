@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // MakeLinkHistogram: a double bar chart of traffic and time per link.
 //
 // One row per link of the link work file, in file order: the address, then

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/links/link_record.h"
 
 #include "base/arithmetic.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The link work file: one record per remote system, one value per line.
 //
 // A LinkRecord has 13 lines: an integer, six texts, three integers, two

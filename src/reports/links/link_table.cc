@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/links/link_table.h"
 
 #include <algorithm>

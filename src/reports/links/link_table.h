@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // MakeLinkTable: the link table, one framed row per link.
 //
 // Each row shows, as switched on, a link's address, its sessions, the bytes

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The traffic work file: one record per link, how its traffic divides among
 // the kinds of mail.
 //

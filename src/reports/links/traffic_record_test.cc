@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/links/traffic_record.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/links/transfer_table.h"
 
 #include <algorithm>

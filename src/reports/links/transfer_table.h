@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Traffic by mail kind: MakeTransferTable.
 //
 // MakeTransferTable appends up to two sections to the report, each switched

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/occupancy/busy_histogram.h"
 
 #include <algorithm>

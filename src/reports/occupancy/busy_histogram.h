@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The busy histogram: how busy one line was over a period of the day.
 //
 // MakeBusyHistogram reads the session work file, marks every minute a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The Dial-Up lines table: one row per line of the station with its number,
 // name, hours and the two dates its statistics cover.
 //

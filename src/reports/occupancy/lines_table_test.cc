@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/occupancy/lines_table.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The session detail tables, in three divisions kept in this order:
 //   1. layout: captions (whose lengths are the column widths), cell texts,
 //      and each variant's columns and legend as data;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The session detail tables: one framed row per session of a work file.
 //
 // Three variants share one routine. The single-line table reads plain

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The session work file: one record per mail session, one value per line.
 //
 // SessionRecord has 12 lines; NumberedSessionRecord has the number of the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/session/session_record.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Totals of one line's sessions, the figures every summary section reads.
 //
 // GatherLineTotals reads the session work file once, front to back, and

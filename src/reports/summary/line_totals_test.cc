@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/summary/line_totals.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The sections under a line summary: the histogram by time, the histogram
 // by sessions and the average connection speed.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/summary/summary_histograms.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "reports/summary/summary_table.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The line summary: totals of one line's sessions by kind of session.
 //
 // One call reads the session work file once, writes a framed table with a

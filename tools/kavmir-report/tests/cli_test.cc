@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // kavmir-report end to end: the program run as a person or a script runs
 // it, on small work files, with the reports compared to tables worked out
 // by hand and with the exit codes of its error paths.

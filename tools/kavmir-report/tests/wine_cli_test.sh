@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # kavmir-report.exe under Wine: one report, `view` of it (also as a page),
 # the exit code of a missing report, `repair` of a report without journal,
 # a lines file on standard input (which the child of the table call,
