@@ -156,7 +156,7 @@ int OpenDescriptors() {
 
 // --- Expectations ------------------------------------------------------------
 
-std::int32_t ExpectedResult(const TableCall& call, const CallFiles& files) {
+std::int32_t ExpectedResult(const TableCall& call, const CallPaths& files) {
   const bool report = files.report == FileState::kPresent;
   const bool work = files.work == FileState::kPresent || !call.opens_work;
   switch (call.opens) {
@@ -243,7 +243,7 @@ struct Request {
 
 // --- The call ----------------------------------------------------------------
 
-std::int32_t RunTableCall(const TableCall& call, const CallFiles& files,
+std::int32_t RunTableCall(const TableCall& call, const CallPaths& files,
                           std::int32_t line_kind) {
   const Folder& folder = Folder::Get();
   const int work_lock = Lay(folder.work(), files.work, files.work_bytes);

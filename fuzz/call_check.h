@@ -65,7 +65,7 @@ struct TableCall {
 
 // Makes `call` on `files` with `line_kind` and checks it (above). Returns
 // the result code.
-std::int32_t RunTableCall(const TableCall& call, const CallFiles& files,
+std::int32_t RunTableCall(const TableCall& call, const CallPaths& files,
                           std::int32_t line_kind);
 
 // The folder of this process (the one RunTableCall lays its files out in),

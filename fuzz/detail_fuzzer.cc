@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::vector<std::uint8_t> switches =
       input.Switches(KAVMIR_DETAIL_SWITCH_COUNT);
   const std::vector<std::uint8_t> before = switches;
-  const kavmir_fuzz::CallFiles files = input.Files();
+  const kavmir_fuzz::CallPaths files = input.Files();
 
   kavmir_fuzz::RunTableCall({.name = variant.name,
                              .opens = kavmir_fuzz::Opens::kReportThenWork,

@@ -73,8 +73,8 @@ std::vector<std::uint8_t> InputReader::Switches(std::size_t count) {
   return switches;
 }
 
-CallFiles InputReader::Files() {
-  CallFiles files;
+CallPaths InputReader::Files() {
+  CallPaths files;
   const std::uint8_t states = Byte();
   files.report = StateOf(states & 0x0Fu);
   files.work = StateOf(static_cast<std::uint8_t>(states >> 4));
@@ -124,7 +124,7 @@ SeedWriter& SeedWriter::Switches(std::size_t count,
   return Bytes(mask).Byte(on_value);
 }
 
-SeedWriter& SeedWriter::Files(const CallFiles& files) {
+SeedWriter& SeedWriter::Files(const CallPaths& files) {
   if (files.old_report.size() > kMaxOldReport) std::abort();
   Byte(static_cast<std::uint8_t>(CodeOf(files.report) |
                                  (CodeOf(files.work) << 4)));

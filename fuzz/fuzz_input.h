@@ -38,7 +38,7 @@ enum class FileState {
 };
 
 // The files of one call.
-struct CallFiles {
+struct CallPaths {
   FileState report = FileState::kPresent;
   FileState work = FileState::kPresent;
   std::string old_report;  // what the report holds before the call
@@ -66,7 +66,7 @@ class InputReader {
   std::vector<std::uint8_t> Switches(std::size_t count);
   // The files: the state byte, the old report and the work file (the rest
   // of the input).
-  CallFiles Files();
+  CallPaths Files();
 
  private:
   const std::uint8_t* data_;
@@ -85,7 +85,7 @@ class SeedWriter {
   SeedWriter& Switches(std::size_t count, const std::vector<std::size_t>& on,
                        std::uint8_t on_value = 1);
   // REQUIRES: files.old_report.size() <= kMaxOldReport. Ends the input.
-  SeedWriter& Files(const CallFiles& files);
+  SeedWriter& Files(const CallPaths& files);
 
   const std::string& bytes() const { return bytes_; }
 

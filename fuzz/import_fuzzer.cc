@@ -763,8 +763,8 @@ void CheckLinks(const std::vector<Record>& links,
 using TableExport = std::int32_t(KAVMIR_CALL*)(const ReportRequest*,
                                                std::uint8_t*);
 
-kavmir_fuzz::CallFiles FilesOf(std::string work) {
-  kavmir_fuzz::CallFiles files;
+kavmir_fuzz::CallPaths FilesOf(std::string work) {
+  kavmir_fuzz::CallPaths files;
   files.work_bytes = std::move(work);
   return files;
 }

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Report& report = kReports[input.Byte() % std::size(kReports)];
   std::vector<std::uint8_t> switches = input.Switches(report.switch_count);
   const std::vector<std::uint8_t> before = switches;
-  const kavmir_fuzz::CallFiles files = input.Files();
+  const kavmir_fuzz::CallPaths files = input.Files();
 
   kavmir_fuzz::RunTableCall({.name = report.name,
                              .opens = report.opens,

@@ -38,7 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kavmir_fuzz::CallFiles;
+using kavmir_fuzz::CallPaths;
 using kavmir_fuzz::FileState;
 using kavmir_fuzz::SeedWriter;
 using kavmir_test::BbsCallSession;
@@ -116,11 +116,11 @@ std::vector<std::string> OldReports() {
   return {old, old + "\x1A", "", long_report};
 }
 
-CallFiles Files(std::string work, std::size_t seed_number,
+CallPaths Files(std::string work, std::size_t seed_number,
                 FileState report = FileState::kPresent,
                 FileState work_state = FileState::kPresent) {
   const std::vector<std::string> olds = OldReports();
-  CallFiles files;
+  CallPaths files;
   files.report = report;
   files.work = work_state;
   files.old_report = olds[seed_number % olds.size()];
@@ -217,7 +217,7 @@ void DetailSeeds(const fs::path& examples, const fs::path& out) {
   const std::vector<std::size_t> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   auto add = [&](std::string_view what, std::uint8_t variant,
                  std::int32_t line_kind, const std::vector<std::size_t>& on,
-                 const CallFiles& files) {
+                 const CallPaths& files) {
     family.Add(what, SeedWriter()
                          .Byte(variant)
                          .Int32(line_kind)
@@ -281,7 +281,7 @@ void SummarySeeds(const fs::path& examples, const fs::path& out) {
   auto add = [&](std::string_view what, std::uint8_t form,
                  std::int32_t line_kind, const std::vector<std::size_t>& on,
                  std::string_view start, std::string_view end,
-                 std::string_view speed, const CallFiles& files) {
+                 std::string_view speed, const CallPaths& files) {
     family.Add(what, SeedWriter()
                          .Byte(form)
                          .Int32(line_kind)
@@ -422,7 +422,7 @@ void LinkSeeds(const fs::path& examples, const fs::path& out) {
                                 KAVMIR_LINK_HISTOGRAM_SWITCH_COUNT};
   const char* const names[] = {"table", "extended", "histogram"};
   auto add = [&](std::string_view what, std::uint8_t report,
-                 const std::vector<std::size_t>& on, const CallFiles& files) {
+                 const std::vector<std::size_t>& on, const CallPaths& files) {
     family.Add(
         names[report] + std::string("-") + std::string(what),
         SeedWriter().Byte(report).Switches(counts[report], on).Files(files));
@@ -469,7 +469,7 @@ void TrafficSeeds(const fs::path& examples, const fs::path& out) {
   Family family(out, "traffic");
   const std::vector<std::size_t> all = {0, 1, 2, 3, 4, 5, 6, 7};
   auto add = [&](std::string_view what, const std::vector<std::size_t>& on,
-                 const CallFiles& files) {
+                 const CallPaths& files) {
     family.Add(
         what,
         SeedWriter().Switches(KAVMIR_TRANSFER_SWITCH_COUNT, on).Files(files));
@@ -598,14 +598,14 @@ std::vector<Line> ExampleLines(const fs::path& examples) {
 void OccupancySeeds(const fs::path& examples, const fs::path& out) {
   Family family(out, "occupancy");
   auto busy = [&](std::string_view what, std::int32_t start_hour,
-                  std::int32_t hour_count, const CallFiles& files) {
+                  std::int32_t hour_count, const CallPaths& files) {
     family.Add(
         "busy-" + std::string(what),
         SeedWriter().Byte(0).Int32(start_hour).Int32(hour_count).Files(files));
   };
   auto lines = [&](std::string_view what, std::int32_t count,
-                   const std::vector<Line>& records, const CallFiles& files) {
-    CallFiles with_records = files;
+                   const std::vector<Line>& records, const CallPaths& files) {
+    CallPaths with_records = files;
     with_records.work_bytes = LineRecords(records);
     family.Add("lines-" + std::string(what),
                SeedWriter().Byte(1).Int32(count).Files(with_records));

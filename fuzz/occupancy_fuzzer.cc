@@ -33,7 +33,7 @@ void BusyHistogram(kavmir_fuzz::InputReader& input) {
   const auto period = std::make_unique<BusyPeriod>();
   period->StartHour = input.Int32();
   period->HourCount = input.Int32();
-  const kavmir_fuzz::CallFiles files = input.Files();
+  const kavmir_fuzz::CallPaths files = input.Files();
   kavmir_fuzz::RunTableCall({.name = "MakeBusyHistogram",
                              .opens = kavmir_fuzz::Opens::kWorkThenAnyReport,
                              .run =
@@ -48,7 +48,7 @@ void LinesTable(kavmir_fuzz::InputReader& input) {
   const auto count = std::make_unique<std::int32_t>(input.Int32());
   if (*count > kMaxLines) *count %= kMaxLines + 1;
   const std::size_t records = *count > 0 ? static_cast<std::size_t>(*count) : 0;
-  kavmir_fuzz::CallFiles files = input.Files();
+  kavmir_fuzz::CallPaths files = input.Files();
 
   // The array in a heap block of its own size; unread bytes hold 0xA5.
   std::unique_ptr<LineRecord[]> lines(new LineRecord[records]);

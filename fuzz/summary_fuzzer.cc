@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   speed[0] = input.Byte();
   const std::string speed_text = input.Bytes(speed[0]);
   std::memcpy(speed + 1, speed_text.data(), speed_text.size());
-  const kavmir_fuzz::CallFiles files = input.Files();
+  const kavmir_fuzz::CallPaths files = input.Files();
 
   std::vector<std::uint8_t> expected = record;
   if (form.always_clears_speed || line_kind == KAVMIR_LINE_KIND_JOINED ||

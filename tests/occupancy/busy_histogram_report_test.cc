@@ -94,7 +94,7 @@ const std::string kLabelsFrom10For1 =
 constexpr std::int32_t kDialUp = 0x2000;  // an outgoing modem session
 constexpr std::int32_t kTcpIp = 0x20000;
 
-struct Session {
+struct BusySession {
   std::int32_t flags;
   std::string start;  // clock texts HH:MM
   std::string end;
@@ -103,9 +103,9 @@ struct Session {
 };
 
 // Session records whose stamps hold the clock text from character 13 on.
-std::string SessionFile(const std::vector<Session>& sessions) {
+std::string SessionFile(const std::vector<BusySession>& sessions) {
   std::vector<kavmir_test::Session> records;
-  for (const Session& s : sessions) {
+  for (const BusySession& s : sessions) {
     records.push_back(
         kavmir_test::SessionOf(s.flags, kavmir_test::Stamp(s.start),
                                kavmir_test::Stamp(s.end), s.sent, s.received));
@@ -113,7 +113,7 @@ std::string SessionFile(const std::vector<Session>& sessions) {
   return kavmir_test::SessionWorkFile(records);
 }
 
-const std::vector<Session> kFirstDialUp = {
+const std::vector<BusySession> kFirstDialUp = {
     {kDialUp, "10:50", "11:05", 1000000, 48576}};
 
 // The chart of kFirstDialUp over one hour from 10:00: positions 50 to 65
@@ -281,8 +281,8 @@ TEST(BusyHistogramConcurrencyTest, CallsOnDifferentFilesDoNotMix) {
   constexpr int kCalls = 20;
   // 400 TCP/IP sessions 10:50 to 11:05 of 2500 bytes each: 6000 minutes on
   // line in a one-hour period.
-  const std::vector<Session> sessions(400,
-                                      Session{kTcpIp, "10:50", "11:05", 2500});
+  const std::vector<BusySession> sessions(
+      400, BusySession{kTcpIp, "10:50", "11:05", 2500});
   Expected busy_chart = kFirstDialUpChart;
   busy_chart.occupancy = Spaces(9) + "10000.00";
   busy_chart.sessions = Spaces(14) + "400";

@@ -33,7 +33,7 @@ constexpr int32_t kOutgoing = 0x2000;
 
 // --- Work files --------------------------------------------------------------
 
-struct Session {
+struct SummarySession {
   int32_t flags;
   std::string speed;
   int32_t sent;
@@ -45,9 +45,9 @@ struct Session {
 
 // The session work file of `sessions`; the stamps carry seconds behind
 // their clock texts.
-std::string WorkFileOf(const std::vector<Session>& sessions) {
+std::string WorkFileOf(const std::vector<SummarySession>& sessions) {
   std::vector<kavmir_test::Session> records;
-  for (const Session& s : sessions) {
+  for (const SummarySession& s : sessions) {
     kavmir_test::Session record;
     record.flags = s.flags;
     record.speed = s.speed;
@@ -65,11 +65,11 @@ std::string WorkFileOf(const std::vector<Session>& sessions) {
 
 // The SummarySwitches record: the switches `on`, the two hour fields and
 // the nominal speed.
-class Switches {
+class SummaryRecord {
  public:
-  Switches(const std::vector<KavmirSummarySwitch>& on,
-           std::string_view start_hour, std::string_view end_hour,
-           std::string_view nominal_speed) {
+  SummaryRecord(const std::vector<KavmirSummarySwitch>& on,
+                std::string_view start_hour, std::string_view end_hour,
+                std::string_view nominal_speed) {
     for (KavmirSummarySwitch s : on) record_.Switch[s] = 1;
     SetText(record_.PeriodStartHour, 3, start_hour);
     SetText(record_.PeriodEndHour, 3, end_hour);
@@ -147,8 +147,9 @@ class SummaryTest : public ::testing::Test {
  protected:
   // Runs the dial-up form (or the TCP/IP form) on `sessions` with a report
   // that holds one old line, and returns what the call appended.
-  std::string Run(const std::vector<Session>& sessions, Switches& switches,
-                  int32_t line_kind = 0, bool tcpip_form = false) {
+  std::string Run(const std::vector<SummarySession>& sessions,
+                  SummaryRecord& switches, int32_t line_kind = 0,
+                  bool tcpip_form = false) {
     CallFolder folder(WorkFileOf(sessions), kavmir_test::kOldReport, line_kind);
     auto fn =
         tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
@@ -162,7 +163,7 @@ class SummaryTest : public ::testing::Test {
 // --- The dial-up form --------------------------------------------------------
 
 TEST_F(SummaryTest, EmptyWorkFileWithEverythingOn) {
-  Switches switches(kAllButSpacer, "08", "20", "28800");
+  SummaryRecord switches(kAllButSpacer, "08", "20", "28800");
   const std::string zero_bytes = "   0b │   0b │   0b │";
   const std::string dashes = "  --  │  --  │  --  │  --   │";
   // clang-format off
@@ -201,14 +202,14 @@ TEST_F(SummaryTest, BbsCallThatAlsoCameIn) {
   // The BBS call counts in the BBS row and is taken out of the incoming
   // row's count and time, but its bytes and rate stay in the incoming sums.
   // The outgoing session has no rate: it counts everywhere but in the CPS.
-  std::vector<Session> sessions = {
+  std::vector<SummarySession> sessions = {
       {kBbs | kIncoming, "14400", 100, 200, 50, "10:00", "10:30"},
       {kIncoming, "33600", 2048, 4096, 1000, "11:00", "11:15"},
       {kOutgoing, "", 500, 0, 0, "12:00", "12:05"},
   };
   std::vector<KavmirSummarySwitch> on = kAllButSpacer;
   std::erase(on, KAVMIR_SUMMARY_SPEED_SECTION);
-  Switches switches(on, "08", "20", "28800");
+  SummaryRecord switches(on, "08", "20", "28800");
   // clang-format off
   Lines want = {
       kTopBorder,
@@ -240,14 +241,15 @@ TEST_F(SummaryTest, BbsCallThatAlsoCameIn) {
 TEST_F(SummaryTest, JoinedLineRunsPastADay) {
   // 15:00 and 16:05 on line: 31:05 for the line, while the outgoing time
   // wraps at a day. The period is the joined hours "" and "24": 1440.
-  std::vector<Session> sessions = {
+  std::vector<SummarySession> sessions = {
       {kOutgoing, "28800", 0, 0, 0, "00:00", "15:00"},
       {kOutgoing, "28800", 0, 0, 0, "01:00", "17:05"},
   };
-  Switches switches({KAVMIR_SUMMARY_ALL_ROW, KAVMIR_SUMMARY_OUTGOING_ROW,
-                     KAVMIR_SUMMARY_ONLINE, KAVMIR_SUMMARY_TIME_HISTOGRAM,
-                     KAVMIR_SUMMARY_SPEED_SECTION, KAVMIR_SUMMARY_TIME_SHARE},
-                    "24", "", "28800");
+  SummaryRecord switches(
+      {KAVMIR_SUMMARY_ALL_ROW, KAVMIR_SUMMARY_OUTGOING_ROW,
+       KAVMIR_SUMMARY_ONLINE, KAVMIR_SUMMARY_TIME_HISTOGRAM,
+       KAVMIR_SUMMARY_SPEED_SECTION, KAVMIR_SUMMARY_TIME_SHARE},
+      "24", "", "28800");
   const std::string indent = Spaces(19);  // 42-character frame
   // clang-format off
   Lines want = {
@@ -285,12 +287,12 @@ TEST_F(SummaryTest, OutgoingBarIsPresentForSessionsNeitherIncomingNorAborted) {
       {"neither", 0, "▓   0.00%"},
   };
   for (const Case& c : cases) {
-    std::vector<Session> sessions = {
+    std::vector<SummarySession> sessions = {
         {c.flags, "33600", 0, 0, 0, "10:00", "10:30"},
     };
-    Switches switches({KAVMIR_SUMMARY_ALL_ROW, KAVMIR_SUMMARY_OUTGOING_ROW,
-                       KAVMIR_SUMMARY_TIME_HISTOGRAM},
-                      "08", "20", "");
+    SummaryRecord switches({KAVMIR_SUMMARY_ALL_ROW, KAVMIR_SUMMARY_OUTGOING_ROW,
+                            KAVMIR_SUMMARY_TIME_HISTOGRAM},
+                           "08", "20", "");
     // clang-format off
     Lines want = {
         Spaces(27) + "╔" + Rep("═", 24) + "╗",
@@ -313,12 +315,12 @@ TEST_F(SummaryTest, OutgoingBarIsPresentForSessionsNeitherIncomingNorAborted) {
 TEST_F(SummaryTest, TheLabelColumnOff) {
   // Without the label column the border starts with "╔═" and is one longer than
   // the caption row; the rows still carry their labels.
-  std::vector<Session> sessions = {
+  std::vector<SummarySession> sessions = {
       {kIncoming, "33600", 1500, 0, 0, "10:00", "10:10"},
   };
-  Switches switches({KAVMIR_SUMMARY_INCOMING_ROW, KAVMIR_SUMMARY_OUTGOING_ROW,
-                     KAVMIR_SUMMARY_SENT},
-                    "08", "20", "28800");
+  SummaryRecord switches({KAVMIR_SUMMARY_INCOMING_ROW,
+                          KAVMIR_SUMMARY_OUTGOING_ROW, KAVMIR_SUMMARY_SENT},
+                         "08", "20", "28800");
   // clang-format off
   Lines want = {
       Spaces(36) + "╔═" + Rep("═", 6) + "╗",
@@ -334,7 +336,7 @@ TEST_F(SummaryTest, TheLabelColumnOff) {
 
 TEST_F(SummaryTest, PeriodOfTheWholeLineBar) {
   // One session of 12 hours against the period the hour fields give.
-  std::vector<Session> sessions = {{0, "", 0, 0, 0, "00:00", "12:00"}};
+  std::vector<SummarySession> sessions = {{0, "", 0, 0, 0, "00:00", "12:00"}};
   struct Case {
     const char* what;
     int32_t line_kind;
@@ -356,8 +358,8 @@ TEST_F(SummaryTest, PeriodOfTheWholeLineBar) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Switches switches({KAVMIR_SUMMARY_TIME_HISTOGRAM}, c.start_hour, c.end_hour,
-                      "28800");
+    SummaryRecord switches({KAVMIR_SUMMARY_TIME_HISTOGRAM}, c.start_hour,
+                           c.end_hour, "28800");
     std::string report = Run(sessions, switches, c.line_kind, c.tcpip_form);
     EXPECT_NE(report.find(Cp(c.bar) + "\r\n"), std::string::npos) << report;
   }
@@ -367,8 +369,8 @@ TEST_F(SummaryTest, HourFieldsAreReadToTheirTwoCharacters) {
   // The end hour's length byte claims a third character; behind the field
   // stands the nominal speed's length byte, a digit here. Read past its
   // three bytes, the end hour would be 085 hours.
-  std::vector<Session> sessions = {{0, "", 0, 0, 0, "00:00", "12:00"}};
-  Switches switches({KAVMIR_SUMMARY_TIME_HISTOGRAM}, "08", "08", "");
+  std::vector<SummarySession> sessions = {{0, "", 0, 0, 0, "00:00", "12:00"}};
+  SummaryRecord switches({KAVMIR_SUMMARY_TIME_HISTOGRAM}, "08", "08", "");
   switches.record().PeriodEndHour[0] = 3;
   switches.record().NominalSpeed[0] = '5';
   std::string report = Run(sessions, switches);
@@ -380,11 +382,11 @@ TEST_F(SummaryTest, HourFieldsAreReadToTheirTwoCharacters) {
 
 TEST_F(SummaryTest, LongBarsStopAtTwoHundredBlocks) {
   // Two sessions of 23 hours on a joined line of one hour ("0" and "1").
-  std::vector<Session> sessions = {
+  std::vector<SummarySession> sessions = {
       {0, "", 0, 0, 0, "00:00", "23:00"},
       {0, "", 0, 0, 0, "00:00", "23:00"},
   };
-  Switches switches({KAVMIR_SUMMARY_TIME_HISTOGRAM}, "1", "0", "");
+  SummaryRecord switches({KAVMIR_SUMMARY_TIME_HISTOGRAM}, "1", "0", "");
   Lines want = kNoColumnsHead;
   Add(&want, {kNoColumnsClosing});
   Add(&want, Boxed("Суммаpная гистогpамма по вpемени", 22));
@@ -394,13 +396,14 @@ TEST_F(SummaryTest, LongBarsStopAtTwoHundredBlocks) {
 }
 
 TEST_F(SummaryTest, HistogramBySessions) {
-  std::vector<Session> thousand(1000, Session{0, "", 0, 0, 0, "", ""});
+  std::vector<SummarySession> thousand(1000,
+                                       SummarySession{0, "", 0, 0, 0, "", ""});
   thousand[500].flags = kAborted;
-  const Session outgoing{kOutgoing, "", 0, 0, 0, "", ""};
-  const Session aborted{kAborted, "", 0, 0, 0, "", ""};
+  const SummarySession outgoing{kOutgoing, "", 0, 0, 0, "", ""};
+  const SummarySession aborted{kAborted, "", 0, 0, 0, "", ""};
   struct Case {
     const char* what;
-    std::vector<Session> sessions;
+    std::vector<SummarySession> sessions;
     std::vector<KavmirSummarySwitch> switches;
     Lines rows;  // the row switches of the bars write their table rows
     Lines bars;
@@ -426,7 +429,7 @@ TEST_F(SummaryTest, HistogramBySessions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Switches switches(c.switches, "08", "20", "");
+    SummaryRecord switches(c.switches, "08", "20", "");
     // Without the label column a row is its label cell alone: 26 characters.
     Lines want = kNoColumnsHead;
     Add(&want, c.rows);
@@ -443,12 +446,12 @@ TEST_F(SummaryTest, HistogramBySessions) {
 }
 
 TEST_F(SummaryTest, AverageConnectionSpeed) {
-  const Session s14400{0, "14400", 0, 0, 0, "", ""};
-  const Session s28800{0, "28800", 0, 0, 0, "", ""};
-  const Session none{0, "", 0, 0, 0, "", ""};
+  const SummarySession s14400{0, "14400", 0, 0, 0, "", ""};
+  const SummarySession s28800{0, "28800", 0, 0, 0, "", ""};
+  const SummarySession none{0, "", 0, 0, 0, "", ""};
   struct Case {
     const char* what;
-    std::vector<Session> sessions;
+    std::vector<SummarySession> sessions;
     const char* nominal;
     std::string line;
   } cases[] = {
@@ -484,7 +487,8 @@ TEST_F(SummaryTest, AverageConnectionSpeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Switches switches({KAVMIR_SUMMARY_SPEED_SECTION}, "08", "20", c.nominal);
+    SummaryRecord switches({KAVMIR_SUMMARY_SPEED_SECTION}, "08", "20",
+                           c.nominal);
     Lines want = kNoColumnsHead;
     Add(&want, {kNoColumnsClosing, "\r"});
     Add(&want, Boxed("Сpедняя скоpость соединения", 24));
@@ -499,11 +503,11 @@ TEST_F(SummaryTest, TcpIpFormDifferences) {
   // Other captions and labels, no BBS row or bars although its switch is on,
   // the joined period ("" and "06": 6 hours), no speed section although
   // its switch is on.
-  std::vector<Session> sessions = {
+  std::vector<SummarySession> sessions = {
       {kIncoming, "33600", 1024, 0, 100, "10:00", "10:36"},
       {kOutgoing, "33600", 0, 2048, 0, "10:00", "10:54"},
   };
-  Switches switches(kAllButSpacer, "06", "", "28800");
+  SummaryRecord switches(kAllButSpacer, "06", "", "28800");
   // clang-format off
   Lines want = {
       kTopBorder,
@@ -555,10 +559,11 @@ TEST_F(SummaryTest, SpeedSwitchIsClearedInTheCallersRecord) {
     SCOPED_TRACE(testing::Message()
                  << "form " << (c.tcpip_form ? "I" : "") << " kind "
                  << c.line_kind << " work " << c.work_exists);
-    Switches switches({KAVMIR_SUMMARY_ALL_ROW, KAVMIR_SUMMARY_SPEED_SECTION},
-                      "08", "20", "28800");
+    SummaryRecord switches(
+        {KAVMIR_SUMMARY_ALL_ROW, KAVMIR_SUMMARY_SPEED_SECTION}, "08", "20",
+        "28800");
     switches.record().NominalSpeed[178] = 0xEE;  // behind the speed's text
-    Switches before = switches;
+    SummaryRecord before = switches;
     CallFolder folder(
         c.work_exists ? std::optional<std::string>("") : std::nullopt,
         kavmir_test::kOldReport, c.line_kind);
@@ -578,7 +583,7 @@ TEST_F(SummaryTest, FailedOpens) {
     auto fn =
         tcpip_form ? Library().MakeSummaryTableI : Library().MakeSummaryTable;
     ASSERT_NE(fn, nullptr);
-    Switches switches(kAllButSpacer, "08", "20", "28800");
+    SummaryRecord switches(kAllButSpacer, "08", "20", "28800");
     const std::string work = WorkFileOf({{kIncoming, "", 1, 2, 3, "", ""}});
 
     // The work file is opened first: without it nothing is written.

@@ -108,7 +108,7 @@ TEST(MarkMinutesTest, OnlyThePartInsideTheMapIsSet) {
 constexpr std::int32_t kDialUp = 0x100;  // an incoming modem session
 constexpr std::int32_t kTcpIp = 0x20000;
 
-struct Session {
+struct BusySession {
   std::int32_t flags;
   std::string start;  // whole StartStamp and EndStamp texts
   std::string end;
@@ -119,23 +119,24 @@ struct Session {
 // A stamp whose characters 13 to 17 are the clock text.
 std::string Stamp(const std::string& clock) { return "Sun 13.12.26" + clock; }
 
-Session DialUp(const std::string& start, const std::string& end) {
+BusySession DialUp(const std::string& start, const std::string& end) {
   return {kDialUp, Stamp(start), Stamp(end)};
 }
-Session TcpIp(const std::string& start, const std::string& end) {
+BusySession TcpIp(const std::string& start, const std::string& end) {
   return {kTcpIp, Stamp(start), Stamp(end)};
 }
 
-std::string SessionFile(const std::vector<Session>& sessions) {
+std::string SessionFile(const std::vector<BusySession>& sessions) {
   std::vector<kavmir_test::Session> records;
-  for (const Session& s : sessions) {
+  for (const BusySession& s : sessions) {
     records.push_back(
         kavmir_test::SessionOf(s.flags, s.start, s.end, s.sent, s.received));
   }
   return kavmir_test::SessionWorkFile(records);
 }
 
-BusyChart Read(const std::vector<Session>& sessions, std::int32_t start_hour) {
+BusyChart Read(const std::vector<BusySession>& sessions,
+               std::int32_t start_hour) {
   TempDir dir;
   dir.Write("work.txt", SessionFile(sessions));
   TextFile work;
