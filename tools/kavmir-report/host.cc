@@ -26,6 +26,15 @@ bool SetShortText(std::string_view text, std::uint8_t* field,
   return true;
 }
 
+LongPath FillRequest(std::string_view work, std::string_view report,
+                     std::int32_t line_kind, ReportRequest* request) {
+  *request = ReportRequest{};
+  if (!SetShortText(work, request->WorkFilePath)) return LongPath::kWork;
+  if (!SetShortText(report, request->ReportFilePath)) return LongPath::kReport;
+  request->LineKind = line_kind;
+  return LongPath::kNone;
+}
+
 std::string_view ShortTextView(const std::uint8_t* field) {
   return {reinterpret_cast<const char*>(field + 1), field[0]};
 }

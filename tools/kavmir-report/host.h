@@ -40,6 +40,17 @@ struct UsageError {
 [[nodiscard]] bool SetShortText(std::string_view text, std::uint8_t* field,
                                 std::size_t max_length);
 
+// Which path of a request did not fit its field.
+enum class LongPath { kNone, kWork, kReport };
+
+// The request of a table call, made one way for every call the program
+// makes: the two paths (the work path may be empty) and the line kind.
+// Returns the path that is longer than 255 bytes, work first, or kNone.
+[[nodiscard]] LongPath FillRequest(std::string_view work,
+                                   std::string_view report,
+                                   std::int32_t line_kind,
+                                   ReportRequest* request);
+
 // The text of a 256-byte ShortText field.
 std::string_view ShortTextView(const std::uint8_t* field);
 

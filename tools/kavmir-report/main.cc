@@ -255,13 +255,16 @@ ReportRequest Request(const TableCommand& command, const TableFiles& files) {
     throw UsageError{"--work FILE is required"};
   }
   if (command.report.empty()) throw UsageError{"--report FILE is required"};
-  if (!SetShortText(files.work, request.WorkFilePath)) {
-    throw UsageError{LongPathMessage("--work", files.work)};
+  switch (FillRequest(files.work, files.report,
+                      command.takes_line_kind ? LineKind(command) : 0,
+                      &request)) {
+    case LongPath::kWork:
+      throw UsageError{LongPathMessage("--work", files.work)};
+    case LongPath::kReport:
+      throw UsageError{LongPathMessage("--report", files.report)};
+    case LongPath::kNone:
+      break;
   }
-  if (!SetShortText(files.report, request.ReportFilePath)) {
-    throw UsageError{LongPathMessage("--report", files.report)};
-  }
-  if (command.takes_line_kind) request.LineKind = LineKind(command);
   return request;
 }
 
@@ -454,8 +457,6 @@ int RunBusy(const TableCommand& command, const std::string& start_hour,
                    [&] { return MakeBusyHistogram(&request, &period); });
 }
 
-using TextFn = void(KAVMIR_CALL*)(std::uint8_t*, std::int32_t);
-
 struct NameList {
   const char* kind;
   TextFn function;
@@ -468,24 +469,18 @@ constexpr NameList kNameLists[] = {
     {"caption", _stNma, 1, 21},
 };
 
-std::string NameText(TextFn function, std::int32_t number) {
-  std::uint8_t buffer[KAVMIR_SHORT_TEXT_SIZE] = {};
-  function(buffer, number);
-  return std::string(ShortTextView(buffer));
-}
-
 int RunNames(const std::string& kind, std::optional<std::int32_t> number,
              bool cp866) {
   std::string out;
   for (const NameList& list : kNameLists) {
     if (kind != "all" && kind != list.kind) continue;
     if (number) {
-      const std::string text = NameText(list.function, *number);
+      const std::string text = LibraryText(list.function, *number);
       out += cp866 ? text + "\r\n" : Cp866ToUtf8(text) + "\n";
       continue;
     }
     for (int n = list.first; n <= list.last; ++n) {
-      const std::string text = NameText(list.function, n);
+      const std::string text = LibraryText(list.function, n);
       if (text.empty()) continue;
       const std::string head =
           std::string(list.kind) + "\t" + std::to_string(n) + "\t";

@@ -34,9 +34,10 @@ std::string PeriodText(const std::string& first_cp866,
 }
 
 std::string PeriodInReport(std::string_view cp866) {
-  return PeriodOfReport(cp866,
-                        kavmir_import::Cp866ToUtf8(LibraryText(_stNma, 7)),
-                        kavmir_import::Cp866ToUtf8(LibraryText(_stNma, 8)));
+  return PeriodOfReport(
+      cp866,
+      kavmir_import::Cp866ToUtf8(LibraryText(_stNma, KAVMIR_CAPTION_FROM)),
+      kavmir_import::Cp866ToUtf8(LibraryText(_stNma, KAVMIR_CAPTION_TO)));
 }
 
 bool ReportHost::Write(std::string_view cp866) {
@@ -57,9 +58,9 @@ bool ReportHost::Heading(const std::string& cp866) {
 
 bool ReportHost::Lines(const std::vector<LineRecord>& lines) {
   if (Temporaries::Stopping()) return false;
-  ReportRequest request{};
-  if (!SetShortText(report_, request.ReportFilePath)) {
-    return Fail("a path is longer than 255 bytes: " + report_);
+  ReportRequest request;
+  if (FillRequest("", report_, 0, &request) != LongPath::kNone) {
+    return Fail(LongPathMessage("the report", report_));
   }
   const auto count = static_cast<std::int32_t>(lines.size());
   const std::int32_t result = MakeLinesTable(&request, lines.data(), &count);

@@ -65,12 +65,15 @@ class ReportHost {
   bool Table(Fn fn, const std::string& work_file, std::int32_t line_kind,
              Arg* arg) {
     if (Temporaries::Stopping()) return false;
-    ReportRequest request{};
-    if (!SetShortText(work_file, request.WorkFilePath) ||
-        !SetShortText(report_, request.ReportFilePath)) {
-      return Fail("a path is longer than 255 bytes: " + work_file);
+    ReportRequest request;
+    switch (FillRequest(work_file, report_, line_kind, &request)) {
+      case LongPath::kWork:
+        return Fail(LongPathMessage("the work file", work_file));
+      case LongPath::kReport:
+        return Fail(LongPathMessage("the report", report_));
+      case LongPath::kNone:
+        break;
     }
-    request.LineKind = line_kind;
     const std::int32_t result = fn(&request, arg);
     if (result != KAVMIR_RESULT_DONE) {
       ExitCodeOfResult(result, request, false);

@@ -91,8 +91,8 @@ std::string JournalPath(const std::string& report) {
 }
 
 std::int32_t RepairReport(const std::string& report) {
-  ReportRequest request{};
-  if (!SetShortText(report, request.ReportFilePath)) {
+  ReportRequest request;
+  if (FillRequest("", report, 0, &request) != LongPath::kNone) {
     return KAVMIR_RESULT_REPORT_NOT_OPENED;
   }
   std::uint8_t switches[KAVMIR_DETAIL_SWITCH_COUNT] = {};
@@ -150,9 +150,9 @@ int CallTable(const TableCall& table,
 }
 
 int RunRepair(const std::string& report) {
-  ReportRequest request{};
-  if (!SetShortText(report, request.ReportFilePath)) {
-    throw UsageError{"a path is longer than 255 bytes"};
+  ReportRequest request;
+  if (FillRequest("", report, 0, &request) != LongPath::kNone) {
+    throw UsageError{LongPathMessage("REPORT", report)};
   }
   const std::string journal = JournalPath(report);
   const bool had_journal = Exists(journal);
