@@ -52,6 +52,7 @@
 
 #include "fake_platform.h"
 #include "kavmir/kavmir.h"
+#include "report_call.h"
 #include "test_support.h"
 #include "work_generator.h"
 #endif
@@ -70,21 +71,6 @@ TEST(FullDiskTest, NativeOnly) {
 
 constexpr char kReport[] = "report.txt";
 constexpr char kJournal[] = "report.txt.kavmir-journal";
-
-int32_t Table(const ReportRequest& request) {
-  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches;
-  switches.fill(1);
-  return MakeDetailTable(&request, switches.data());
-}
-
-// A call that opens the report and stops: MakeDetailTable opens the
-// report before its work file, and an empty work path opens nothing.
-int32_t Repair(const ReportRequest& request) {
-  ReportRequest repair = request;
-  repair.WorkFilePath[0] = 0;
-  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches{};
-  return MakeDetailTable(&repair, switches.data());
-}
 
 struct OldText {
   const char* name;
@@ -141,7 +127,8 @@ class Work {
     EXPECT_TRUE(writer.Write(850) && writer.Close());
     TempDir scratch;
     scratch.Write(kReport, "");
-    EXPECT_EQ(Table(RequestFor(scratch.Path(kReport))), KAVMIR_RESULT_DONE);
+    EXPECT_EQ(WholeDetailTable(RequestFor(scratch.Path(kReport))),
+              KAVMIR_RESULT_DONE);
     table_ = scratch.Read(kReport).value_or("");
     EXPECT_GT(table_.size(), 65536u);
   }
@@ -349,7 +336,7 @@ TEST_F(FullDiskTest, EveryFreeSpaceGivesAWholeTableOrTheOldReport) {
       const std::string what = std::string(old.name) + ", filler " +
                                std::to_string(f) + ", " + std::to_string(free) +
                                " bytes free";
-      const int32_t result = Table(request);
+      const int32_t result = WholeDetailTable(request);
       const std::optional<std::string> after = ReadFile(report);
       if (result == KAVMIR_RESULT_DONE) {
         ++done;
@@ -398,7 +385,7 @@ TEST_F(FullDiskTest, ADiskFilledBetweenTwoStepsStillGetsTheOldReport) {
     int syncs = 0;
     {
       FakePlatform platform;
-      ASSERT_EQ(Table(request), KAVMIR_RESULT_DONE);
+      ASSERT_EQ(WholeDetailTable(request), KAVMIR_RESULT_DONE);
       writes = platform.count(Op::kWrite);
       syncs = platform.count(Op::kSync);
     }
@@ -437,7 +424,7 @@ TEST_F(FullDiskTest, ADiskFilledBetweenTwoStepsStillGetsTheOldReport) {
           }
           if (this_one) failed = true;
         });
-        result = Table(request);
+        result = WholeDetailTable(request);
       }
       ::unlink(disk.Path("other").c_str());
       EXPECT_EQ(free_after_fill, 0) << what;
@@ -520,8 +507,9 @@ TEST(FileSizeLimitTest, AnyLimitGivesAWholeTableOrTheOldReport) {
       const std::string what =
           std::string(old.name) + ", limit " + std::to_string(limit);
       ASSERT_TRUE(WriteFile(report, old.text));
-      const int32_t result = UnderLimit([&] { return Table(request); },
-                                        static_cast<rlim_t>(limit));
+      const int32_t result =
+          UnderLimit([&] { return WholeDetailTable(request); },
+                     static_cast<rlim_t>(limit));
       if (limit >= static_cast<std::int64_t>(whole.size())) {
         EXPECT_EQ(result, KAVMIR_RESULT_DONE) << what;
         EXPECT_TRUE(ReadFile(report) == whole) << what;
@@ -534,7 +522,8 @@ TEST(FileSizeLimitTest, AnyLimitGivesAWholeTableOrTheOldReport) {
         // Only a limit below the old end can stop the put-back.
         ++journals_left;
         EXPECT_LT(limit, old_size) << what;
-        EXPECT_EQ(Repair(request), KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << what;
+        EXPECT_EQ(RepairCall(request), KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
+            << what;
         EXPECT_TRUE(ReadFile(report) == old.text) << what;
         EXPECT_FALSE(ReadFile(journal)) << what;
       }

@@ -56,21 +56,6 @@ std::string Work() {
   return SessionWorkFile(sessions);
 }
 
-int32_t Table(const ReportRequest& request) {
-  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches;
-  switches.fill(1);
-  return MakeDetailTable(&request, switches.data());
-}
-
-// A call that opens the report and stops: MakeDetailTable opens the
-// report before its work file, and an empty work path opens nothing.
-int32_t Repair(const ReportRequest& request) {
-  ReportRequest repair = request;
-  repair.WorkFilePath[0] = 0;
-  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches{};
-  return MakeDetailTable(&repair, switches.data());
-}
-
 // Where a call starts writing on `old`: the first 0x1A of its last 128
 // bytes, else its end.
 std::int64_t OutputStart(const std::string& old) {
@@ -151,7 +136,7 @@ class JournalTest : public ::testing::Test {
   const std::string& WholeTable() {
     if (table_.empty()) {
       dir_.Write(kReport, "");
-      EXPECT_EQ(Table(request_), KAVMIR_RESULT_DONE);
+      EXPECT_EQ(WholeDetailTable(request_), KAVMIR_RESULT_DONE);
       table_ = dir_.Read(kReport).value_or("");
       EXPECT_GT(table_.size(), 2u * 65536) << "the table must span blocks";
     }
@@ -194,7 +179,7 @@ TEST_F(JournalTest, TheNextCallPutsTheReportBackAndAppendsWhole) {
       const std::string what =
           std::string(old.name) + ", " + std::to_string(written) + " written";
       Lay(DeadReport(old.text, table, written), EncodeJournal(journal));
-      EXPECT_EQ(Table(request_), KAVMIR_RESULT_DONE) << what;
+      EXPECT_EQ(WholeDetailTable(request_), KAVMIR_RESULT_DONE) << what;
       EXPECT_TRUE(dir_.Read(kReport) == kept + table) << what;
       EXPECT_FALSE(dir_.Exists(kJournal)) << what;
     }
@@ -210,11 +195,13 @@ TEST_F(JournalTest, ARepairPutsTheReportBackAlone) {
       const std::string what =
           std::string(old.name) + ", " + std::to_string(written) + " written";
       Lay(DeadReport(old.text, table, written), EncodeJournal(journal));
-      EXPECT_EQ(Repair(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << what;
+      EXPECT_EQ(RepairCall(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
+          << what;
       EXPECT_TRUE(dir_.Read(kReport) == old.text) << what;
       EXPECT_FALSE(dir_.Exists(kJournal)) << what;
       // Put back once is put back: the next repair changes nothing.
-      EXPECT_EQ(Repair(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << what;
+      EXPECT_EQ(RepairCall(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
+          << what;
       EXPECT_TRUE(dir_.Read(kReport) == old.text) << what;
     }
   }
@@ -242,13 +229,14 @@ TEST_F(JournalTest, AJournalNotWholeIsRemovedAndTheReportLeftAlone) {
     for (const auto& [how, journal] : broken) {
       const std::string what = std::string(old.name) + ": " + how;
       Lay(dead, journal);
-      EXPECT_EQ(Repair(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << what;
+      EXPECT_EQ(RepairCall(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
+          << what;
       EXPECT_TRUE(dir_.Read(kReport) == dead) << what;
       EXPECT_FALSE(dir_.Exists(kJournal)) << what;
     }
     // And the next call appends to the report as it stands.
     Lay(dead, whole.substr(0, whole.size() - 1));
-    EXPECT_EQ(Table(request_), KAVMIR_RESULT_DONE) << old.name;
+    EXPECT_EQ(WholeDetailTable(request_), KAVMIR_RESULT_DONE) << old.name;
     const std::string kept =
         dead.substr(0, static_cast<std::size_t>(OutputStart(dead)));
     EXPECT_TRUE(dir_.Read(kReport) == kept + table) << old.name;
@@ -269,12 +257,14 @@ TEST_F(JournalTest, AJournalForALongerReportIsDropped) {
           std::string(old.name) + ", report of " + std::to_string(size);
       const std::string shorter = old.text.substr(0, size);
       Lay(shorter, EncodeJournal(journal));
-      EXPECT_EQ(Repair(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << what;
+      EXPECT_EQ(RepairCall(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
+          << what;
       EXPECT_TRUE(dir_.Read(kReport) == shorter) << what;
       EXPECT_FALSE(dir_.Exists(kJournal)) << what;
     }
     Lay(old.text.substr(0, first), EncodeJournal(journal));
-    EXPECT_EQ(Repair(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << old.name;
+    EXPECT_EQ(RepairCall(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
+        << old.name;
     EXPECT_TRUE(dir_.Read(kReport) == old.text) << old.name;
     EXPECT_FALSE(dir_.Exists(kJournal)) << old.name;
   }
@@ -294,7 +284,7 @@ TEST_F(JournalTest, ANewReportIsNotCutByTheJournalOfAnOldOne) {
   ASSERT_EQ(MakeBusyHistogram(&request_, &period), KAVMIR_RESULT_DONE);
   const std::string chart = dir_.Read(kReport).value_or("");
   EXPECT_FALSE(dir_.Exists(kJournal));
-  ASSERT_EQ(Table(request_), KAVMIR_RESULT_DONE);
+  ASSERT_EQ(WholeDetailTable(request_), KAVMIR_RESULT_DONE);
   EXPECT_TRUE(dir_.Read(kReport) == chart + table);
 }
 

@@ -42,6 +42,7 @@
 
 #include "fake_platform.h"
 #include "kavmir/kavmir.h"
+#include "report_call.h"
 #include "test_support.h"
 #include "work_generator.h"
 #endif
@@ -62,21 +63,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kReport[] = "report.txt";
 constexpr char kJournal[] = "report.txt.kavmir-journal";
-
-int32_t Table(const ReportRequest& request) {
-  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches;
-  switches.fill(1);
-  return MakeDetailTable(&request, switches.data());
-}
-
-// A call that opens the report and stops: MakeDetailTable opens the
-// report before its work file, and an empty work path opens nothing.
-int32_t Repair(const ReportRequest& request) {
-  ReportRequest repair = request;
-  repair.WorkFilePath[0] = 0;
-  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches{};
-  return MakeDetailTable(&repair, switches.data());
-}
 
 // Old text of some kilobytes, then a 0x1A with bytes behind it: any
 // write cuts it there, and a report put back has it again.
@@ -181,7 +167,7 @@ class KillTest : public ::testing::Test {
     old_ = OldReport();
     kept_ = old_.substr(0, old_.find('\x1A'));
     dir_.Write(kReport, "");
-    ASSERT_EQ(Table(request_), KAVMIR_RESULT_DONE);
+    ASSERT_EQ(WholeDetailTable(request_), KAVMIR_RESULT_DONE);
     table_ = dir_.Read(kReport).value_or("");
     dir_.Write(kReport, old_);
   }
@@ -211,7 +197,7 @@ class KillTest : public ::testing::Test {
   // A repair alone gives back the old report (the report with its whole
   // table, when the call counted) and leaves no journal.
   void ExpectRepaired(Left left, const std::string& what) {
-    EXPECT_EQ(Repair(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << what;
+    EXPECT_EQ(RepairCall(request_), KAVMIR_RESULT_WORK_FILE_NOT_OPENED) << what;
     const std::string& want = left == Left::kWhole ? kept_ + table_ : old_;
     EXPECT_TRUE(dir_.Read(kReport) == want) << what;
     EXPECT_FALSE(dir_.Exists(kJournal)) << what;
@@ -220,7 +206,7 @@ class KillTest : public ::testing::Test {
   // The next ordinary call gives the old report cut at its 0x1A and its
   // own whole table (behind the dead call's, when that counted).
   void ExpectNextCallWhole(Left left, const std::string& what) {
-    EXPECT_EQ(Table(request_), KAVMIR_RESULT_DONE) << what;
+    EXPECT_EQ(WholeDetailTable(request_), KAVMIR_RESULT_DONE) << what;
     std::string want = kept_ + table_;
     if (left == Left::kWhole) want += table_;
     EXPECT_TRUE(dir_.Read(kReport) == want) << what;
@@ -246,7 +232,7 @@ std::uint64_t Seed() {
 TEST_F(KillTest, KilledAtRandomMomentsTheReportComesBackWhole) {
   ASSERT_NO_FATAL_FAILURE(Prepare(30000));
   ASSERT_GT(table_.size(), 2'000'000u);
-  const auto call = [this] { return Table(request_); };
+  const auto call = [this] { return WholeDetailTable(request_); };
 
   // How long the call takes in a child (as long as the slowest of three).
   Clock::duration length{};
@@ -313,14 +299,14 @@ TEST_F(KillTest, KilledBeforeAnyStepTheReportComesBackWhole) {
   {
     dir_.Write(kReport, old_);
     FakePlatform platform;
-    ASSERT_EQ(Table(request_), KAVMIR_RESULT_DONE);
+    ASSERT_EQ(WholeDetailTable(request_), KAVMIR_RESULT_DONE);
     for (std::size_t op = 0; op < kOpCount; ++op) {
       call_steps += platform.count(static_cast<Op>(op));
     }
   }
 
-  const auto call = [this] { return Table(request_); };
-  const auto repair = [this] { return Repair(request_); };
+  const auto call = [this] { return WholeDetailTable(request_); };
+  const auto repair = [this] { return RepairCall(request_); };
   int journaled = 0;
   int repairs_killed = 0;
   for (int step = 1; step <= call_steps + 1; ++step) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace kavmir_test {
 
 CallFolder::CallFolder(const std::optional<std::string>& work,
@@ -59,6 +61,19 @@ Outcome CallExport(Api::TableFn export_fn,
   outcome.report = folder.Report();
   outcome.appended = folder.Appended();
   return outcome;
+}
+
+int32_t WholeDetailTable(const ReportRequest& request) {
+  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches;
+  switches.fill(1);
+  return MakeDetailTable(&request, switches.data());
+}
+
+int32_t RepairCall(const ReportRequest& request) {
+  ReportRequest repair = request;
+  repair.WorkFilePath[0] = 0;
+  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches{};
+  return MakeDetailTable(&repair, switches.data());
 }
 
 }  // namespace kavmir_test

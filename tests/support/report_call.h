@@ -69,6 +69,14 @@ Outcome CallExport(Api::TableFn export_fn,
                    const std::optional<std::string>& old_report = kOldReport,
                    int32_t line_kind = 0);
 
+// The detail table of `request` with every switch on.
+int32_t WholeDetailTable(const ReportRequest& request);
+
+// A call that opens the report of `request` and stops, so that the library
+// plays a journal left beside it: MakeDetailTable opens the report before
+// its work file, and an empty work path opens nothing (result 96).
+int32_t RepairCall(const ReportRequest& request);
+
 }  // namespace kavmir_test
 
 #endif  // KAVMIR_TESTS_SUPPORT_REPORT_CALL_H_
