@@ -247,14 +247,19 @@ void WarnOfLineKind(const TableCommand& command, std::int32_t kind) {
                "0x2002, tcpip 0x2005): it is taken as plain");
 }
 
-// Fills a request from the common options and the files; throws
-// UsageError.
-ReportRequest Request(const TableCommand& command, const TableFiles& files) {
-  ReportRequest request{};
+// Throws UsageError when an option every call of `command` needs is
+// missing.
+void RequireFiles(const TableCommand& command) {
   if (command.reads_work_file && command.work.empty()) {
     throw UsageError{"--work FILE is required"};
   }
   if (command.report.empty()) throw UsageError{"--report FILE is required"};
+}
+
+// Fills a request from the common options and the files; throws
+// UsageError.
+ReportRequest Request(const TableCommand& command, const TableFiles& files) {
+  ReportRequest request{};
   switch (FillRequest(files.work, files.report,
                       command.takes_line_kind ? LineKind(command) : 0,
                       &request)) {
@@ -266,6 +271,18 @@ ReportRequest Request(const TableCommand& command, const TableFiles& files) {
       break;
   }
   return request;
+}
+
+// The files (standard streams made files) and the request of a call:
+// kExitDone, or the exit code of files that could not be prepared.
+int PrepareCall(const TableCommand& command, TableFiles* files,
+                ReportRequest* request) {
+  RequireFiles(command);
+  if (const int code = PrepareFiles(command, files); code != kExitDone) {
+    return code;
+  }
+  *request = Request(command, *files);
+  return kExitDone;
 }
 
 // Runs a table call of a subcommand (table_call.h); the table goes to
@@ -370,13 +387,12 @@ int RunSwitched(const SwitchedCommand& command) {
     }
     return WriteStdout(text) ? kExitDone : kExitFailed;
   }
-  if (command.work.empty()) throw UsageError{"--work FILE is required"};
-  if (command.report.empty()) throw UsageError{"--report FILE is required"};
   TableFiles files;
-  if (const int code = PrepareFiles(command, &files); code != kExitDone) {
+  ReportRequest request;
+  if (const int code = PrepareCall(command, &files, &request);
+      code != kExitDone) {
     return code;
   }
-  const ReportRequest request = Request(command, files);
   // What the period cannot hold is worked out from the work file before
   // the call, and told when the table is written.
   std::string online_warning;
@@ -398,7 +414,7 @@ int RunSwitched(const SwitchedCommand& command) {
 }
 
 int RunLines(const TableCommand& command, const std::string& lines_path) {
-  if (command.report.empty()) throw UsageError{"--report FILE is required"};
+  RequireFiles(command);
   std::string error;
   std::optional<std::string> text =
       ReadSmallFile(lines_path, kLinesFileLimit, &error);
@@ -412,10 +428,11 @@ int RunLines(const TableCommand& command, const std::string& lines_path) {
     return kExitInputNotRead;
   }
   TableFiles files;
-  if (const int code = PrepareFiles(command, &files); code != kExitDone) {
+  ReportRequest request;
+  if (const int code = PrepareCall(command, &files, &request);
+      code != kExitDone) {
     return code;
   }
-  const ReportRequest request = Request(command, files);
   const auto count = static_cast<std::int32_t>(lines.size());
   std::optional<std::string> input;
   if (lines_path == "-") input = std::move(*text);
@@ -446,13 +463,12 @@ int RunBusy(const TableCommand& command, const std::string& start_hour,
   BusyPeriod period{};
   period.StartHour = BusyNumber("--start-hour", start_hour, 0, 23);
   period.HourCount = BusyNumber("--hours", hours, 1, 48);
-  if (command.work.empty()) throw UsageError{"--work FILE is required"};
-  if (command.report.empty()) throw UsageError{"--report FILE is required"};
   TableFiles files;
-  if (const int code = PrepareFiles(command, &files); code != kExitDone) {
+  ReportRequest request;
+  if (const int code = PrepareCall(command, &files, &request);
+      code != kExitDone) {
     return code;
   }
-  const ReportRequest request = Request(command, files);
   return CallTable(command, files, request,
                    [&] { return MakeBusyHistogram(&request, &period); });
 }
