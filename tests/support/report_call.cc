@@ -63,17 +63,4 @@ Outcome CallExport(Api::TableFn export_fn,
   return outcome;
 }
 
-int32_t WholeDetailTable(const ReportRequest& request) {
-  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches;
-  switches.fill(1);
-  return MakeDetailTable(&request, switches.data());
-}
-
-int32_t RepairCall(const ReportRequest& request) {
-  ReportRequest repair = request;
-  repair.WorkFilePath[0] = 0;
-  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches{};
-  return MakeDetailTable(&repair, switches.data());
-}
-
 }  // namespace kavmir_test

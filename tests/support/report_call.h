@@ -12,6 +12,7 @@
 #ifndef KAVMIR_TESTS_SUPPORT_REPORT_CALL_H_
 #define KAVMIR_TESTS_SUPPORT_REPORT_CALL_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,13 +70,23 @@ Outcome CallExport(Api::TableFn export_fn,
                    const std::optional<std::string>& old_report = kOldReport,
                    int32_t line_kind = 0);
 
-// The detail table of `request` with every switch on.
-int32_t WholeDetailTable(const ReportRequest& request);
+// The detail table of `request` with every switch on. (Inline, as the
+// next: the support library itself links no build of the library.)
+inline int32_t WholeDetailTable(const ReportRequest& request) {
+  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches;
+  switches.fill(1);
+  return MakeDetailTable(&request, switches.data());
+}
 
 // A call that opens the report of `request` and stops, so that the library
 // plays a journal left beside it: MakeDetailTable opens the report before
 // its work file, and an empty work path opens nothing (result 96).
-int32_t RepairCall(const ReportRequest& request);
+inline int32_t RepairCall(const ReportRequest& request) {
+  ReportRequest repair = request;
+  repair.WorkFilePath[0] = 0;
+  std::array<uint8_t, KAVMIR_DETAIL_SWITCH_COUNT> switches{};
+  return MakeDetailTable(&repair, switches.data());
+}
 
 }  // namespace kavmir_test
 
