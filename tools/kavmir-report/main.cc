@@ -396,10 +396,12 @@ int RunSwitched(const SwitchedCommand& command) {
   // What the period cannot hold is worked out from the work file before
   // the call, and told when the table is written.
   std::string online_warning;
-  const bool time_shown = bytes[KAVMIR_SUMMARY_ONLINE] != 0 ||
-                          bytes[KAVMIR_SUMMARY_TIME_SHARE] != 0 ||
-                          bytes[KAVMIR_SUMMARY_TIME_HISTOGRAM] != 0;
-  if (command.is_summary && time_shown && !g_child_call) {
+  // The summary's switch bytes only: other tables have fewer.
+  const bool time_shown =
+      command.is_summary && (bytes[KAVMIR_SUMMARY_ONLINE] != 0 ||
+                             bytes[KAVMIR_SUMMARY_TIME_SHARE] != 0 ||
+                             bytes[KAVMIR_SUMMARY_TIME_HISTOGRAM] != 0);
+  if (time_shown && !g_child_call) {
     if (const std::optional<std::int64_t> online = OnlineMinutes(files.work)) {
       online_warning = OnlineWarning(period, *online);
     }
