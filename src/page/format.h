@@ -104,16 +104,27 @@ std::size_t ClockText(ClockParts parts, char* out);
 // (AddClockTimes); ClockPartsDifference: end - start modulo 24 hours
 // (ClockDifference).
 
+// The shortcut of every clock read: "HH:MM" at `hh_mm` (five bytes; the
+// colon between is the caller's to check) as two two-digit numbers. False
+// when any of the four is not a digit, for the plain way to take.
+inline bool TwoDigitClock(const char* hh_mm, ClockParts* parts) {
+  const auto d0 = static_cast<unsigned char>(hh_mm[0] - '0');
+  const auto d1 = static_cast<unsigned char>(hh_mm[1] - '0');
+  const auto d3 = static_cast<unsigned char>(hh_mm[3] - '0');
+  const auto d4 = static_cast<unsigned char>(hh_mm[4] - '0');
+  if (d0 < 10 && d1 < 10 && d3 < 10 && d4 < 10) {
+    *parts = {d0 * 10 + d1, d3 * 10 + d4};
+    return true;
+  }
+  return false;
+}
+
 inline ClockParts SplitClock(std::string_view clock) {
   // Nearly every clock text is two digits, a colon and two digits.
-  if (clock.size() == 5 && clock[2] == ':') {
-    const auto d0 = static_cast<unsigned char>(clock[0] - '0');
-    const auto d1 = static_cast<unsigned char>(clock[1] - '0');
-    const auto d3 = static_cast<unsigned char>(clock[3] - '0');
-    const auto d4 = static_cast<unsigned char>(clock[4] - '0');
-    if (d0 < 10 && d1 < 10 && d3 < 10 && d4 < 10) {
-      return {d0 * 10 + d1, d3 * 10 + d4};
-    }
+  ClockParts parts;
+  if (clock.size() == 5 && clock[2] == ':' &&
+      TwoDigitClock(clock.data(), &parts)) {
+    return parts;
   }
   return SplitClockText(clock);
 }

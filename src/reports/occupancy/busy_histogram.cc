@@ -58,7 +58,8 @@ constexpr std::string_view kRightColumn = "▐"_cp866;
 // characters before it (fewer when the colon stands earlier) and the two
 // after it, each converted with TextToInteger, its error position ignored.
 // A stamp without a colon (a record cut short has empty stamps) gives hour
-// 0 and minute 0, as empty texts do.
+// 0 and minute 0, as empty texts do. (The tables take a stamp's clock by
+// its place instead, characters 13 to 17: SessionRecord::StartClock.)
 struct StampTime {
   std::int64_t hour = 0;
   std::int64_t minute = 0;
@@ -68,15 +69,11 @@ StampTime StampTimeOf(const ShortText& stamp) {
   const std::string_view text = stamp.view();
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return {};
-  if (colon >= 2 && colon + 3 <= text.size()) {
-    // Nearly every stamp has two digits either side of its colon.
-    const auto h0 = static_cast<unsigned char>(text[colon - 2] - '0');
-    const auto h1 = static_cast<unsigned char>(text[colon - 1] - '0');
-    const auto m0 = static_cast<unsigned char>(text[colon + 1] - '0');
-    const auto m1 = static_cast<unsigned char>(text[colon + 2] - '0');
-    if (h0 < 10 && h1 < 10 && m0 < 10 && m1 < 10) {
-      return {h0 * 10 + h1, m0 * 10 + m1};
-    }
+  // Nearly every stamp has two digits either side of its colon.
+  ClockParts parts;
+  if (colon >= 2 && colon + 3 <= text.size() &&
+      TwoDigitClock(text.data() + colon - 2, &parts)) {
+    return {parts.hours, parts.minutes};
   }
   const std::size_t hour_start = colon >= 2 ? colon - 2 : 0;
   StampTime time;
