@@ -2,6 +2,8 @@
 
 #include "host.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -9,6 +11,12 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "host_os.h"
 
@@ -75,6 +83,12 @@ std::string LongPathMessage(std::string_view option, std::string_view path) {
 
 namespace {
 
+#ifdef _WIN32
+constexpr int kBinaryOpen = O_BINARY;
+#else
+constexpr int kBinaryOpen = 0;
+#endif
+
 // The folder a report is in ("." for a bare name).
 std::filesystem::path FolderOf(const std::string& report) {
   const std::filesystem::path folder =
@@ -84,31 +98,31 @@ std::filesystem::path FolderOf(const std::string& report) {
 
 // Why a file could not be written in `folder`, in the system's words;
 // empty when it could. A full disk is seen in the free space; else a small
-// file of its own is made there, written, flushed and removed again.
+// file of its own is made there, written and removed again.
 std::string WhyFolderNotWritable(const std::filesystem::path& folder) {
   std::error_code ec;
   const std::filesystem::space_info space = std::filesystem::space(folder, ec);
   if (!ec && space.available == 0) return ErrnoText(ENOSPC);
+  // Made exclusively (O_CREAT | O_EXCL): a file or a link someone has at
+  // the name is never opened, and only the file made here is removed.
   std::random_device random;
-  std::filesystem::path probe;
-  for (int attempt = 0; attempt < 10 && probe.empty(); ++attempt) {
-    const std::filesystem::path name =
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::filesystem::path probe =
         folder / (".kavmir-probe-" + std::to_string(random()));
-    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
-      probe = name;
+    errno = 0;
+    const int fd = ::open(probe.string().c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | kBinaryOpen, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return ErrnoText(errno);
     }
+    std::string why;
+    if (::write(fd, "\n", 1) != 1) why = ErrnoText(errno);
+    if (::close(fd) != 0 && why.empty()) why = ErrnoText(errno);
+    std::filesystem::remove(probe, ec);
+    return why;
   }
-  if (probe.empty()) return "";
-  errno = 0;
-  std::FILE* file = std::fopen(probe.string().c_str(), "wb");
-  if (file == nullptr) return ErrnoText(errno);
-  std::string why;
-  if (std::fputc('\n', file) == EOF || std::fflush(file) != 0) {
-    why = ErrnoText(errno);
-  }
-  if (std::fclose(file) != 0 && why.empty()) why = ErrnoText(errno);
-  std::filesystem::remove(probe, ec);
-  return why;
+  return "";
 }
 
 }  // namespace
