@@ -23,8 +23,9 @@
 //   - flushes timed: passes every operation on and times each Sync (of the
 //     report, of the journal) and SyncFolderOf; their totals per call are
 //     printed beside.
-// The same source builds on the tree before the journal, whose platform
-// has no flushes: there it measures the calls as built, and nothing else.
+// The same source (with bench_exports.h) builds on the tree before the
+// journal, whose platform has no flushes: there it measures the calls as
+// built, and nothing else.
 // Work files are the seeded generator's, written once into the folder and
 // kept (the same files as kavmir_floor_benchmark's). The folder's file
 // system is the one measured.
@@ -43,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_exports.h"
 #include "kavmir/kavmir.h"
 #include "work_generator.h"
 
@@ -57,6 +59,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using kavmir_bench::Export;
+using kavmir_bench::Exports;
+using kavmir_bench::RequestOf;
+using kavmir_bench::WorkFile;
 using kavmir_test::WorkKind;
 
 double Seconds(Clock::duration d) {
@@ -171,110 +177,6 @@ Flushes InMode(Mode mode, const std::function<void()>& calls) {
 // --- The calls
 // ------------------------------------------------------------------
 
-struct Export {
-  const char* name;
-  WorkKind kind;
-  bool reads_work;
-  std::function<int32_t(const ReportRequest&, std::int64_t records)> run;
-};
-
-std::vector<LineRecord>& Lines(std::int64_t records) {
-  static std::vector<LineRecord> lines;
-  if (static_cast<std::int64_t>(lines.size()) != records) {
-    lines.assign(static_cast<std::size_t>(records), LineRecord{});
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      LineRecord& line = lines[i];
-      const std::string name = "Modem line " + std::to_string(i);
-      line.LineName[0] = static_cast<uint8_t>(name.size());
-      std::memcpy(line.LineName + 1, name.data(), name.size());
-      const auto back = static_cast<uint32_t>(i % 8);
-      std::memcpy(line.DaysBack, &back, 4);
-      std::memcpy(line.FromHour,
-                  "\x02"
-                  "08",
-                  3);
-      std::memcpy(line.ToHour,
-                  "\x02"
-                  "20",
-                  3);
-    }
-  }
-  return lines;
-}
-
-std::vector<Export> Exports() {
-  auto table = [](auto fn) {
-    return [fn](const ReportRequest& request, std::int64_t) {
-      std::array<uint8_t, sizeof(SummarySwitches)> switches{};
-      for (std::size_t i = 0; i < KAVMIR_SUMMARY_SWITCH_COUNT; ++i) {
-        switches[i] = 1;
-      }
-      std::memcpy(&switches[offsetof(SummarySwitches, PeriodStartHour)],
-                  "\x02"
-                  "08",
-                  3);
-      std::memcpy(&switches[offsetof(SummarySwitches, PeriodEndHour)],
-                  "\x02"
-                  "20",
-                  3);
-      std::memcpy(&switches[offsetof(SummarySwitches, NominalSpeed)],
-                  "\x05"
-                  "33600",
-                  6);
-      return fn(&request, switches.data());
-    };
-  };
-  return {
-      {"MakeDetailTable", WorkKind::kSession, true, table(MakeDetailTable)},
-      {"MakeDetailTableM", WorkKind::kNumberedSession, true,
-       table(MakeDetailTableM)},
-      {"MakeDetailTableI", WorkKind::kNumberedSession, true,
-       table(MakeDetailTableI)},
-      {"MakeSummaryTable", WorkKind::kSession, true, table(MakeSummaryTable)},
-      {"MakeSummaryTableI", WorkKind::kSession, true, table(MakeSummaryTableI)},
-      {"MakeBusyHistogram", WorkKind::kSession, true,
-       [](const ReportRequest& request, std::int64_t) {
-         const BusyPeriod period = {8, 12};
-         return MakeBusyHistogram(&request, &period);
-       }},
-      {"MakeLinkTable", WorkKind::kLink, true, table(MakeLinkTable)},
-      {"MakeExtendedTable", WorkKind::kLink, true, table(MakeExtendedTable)},
-      {"MakeLinkHistogram", WorkKind::kLink, true, table(MakeLinkHistogram)},
-      {"MakeTransferTable", WorkKind::kTraffic, true, table(MakeTransferTable)},
-      {"MakeLinesTable", WorkKind::kSession, false,
-       [](const ReportRequest& request, std::int64_t records) {
-         const auto count = static_cast<int32_t>(records);
-         return MakeLinesTable(&request, Lines(records).data(), &count);
-       }},
-  };
-}
-
-ReportRequest RequestOf(const std::string& work, const std::string& report) {
-  ReportRequest request{};
-  request.WorkFilePath[0] = static_cast<uint8_t>(work.size());
-  std::memcpy(request.WorkFilePath + 1, work.data(), work.size());
-  request.ReportFilePath[0] = static_cast<uint8_t>(report.size());
-  std::memcpy(request.ReportFilePath + 1, report.data(), report.size());
-  return request;
-}
-
-std::string WorkFile(const std::string& folder, WorkKind kind,
-                     std::int64_t records) {
-  const std::string path = folder + "/" +
-                           std::string(kavmir_test::WorkKindName(kind)) + "-" +
-                           std::to_string(records) + ".txt";
-  if (!fs::exists(path)) {
-    kavmir_test::WorkFileWriter writer(path + ".part", kind, /*seed=*/2026);
-    if (!writer.ok() || !writer.Write(static_cast<std::uint64_t>(records)) ||
-        !writer.Close()) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      std::exit(2);
-    }
-    fs::rename(path + ".part", path);
-  }
-  return path;
-}
-
 struct Row {
   std::string name;
   std::int64_t records;
@@ -289,7 +191,7 @@ struct Row {
 Row MeasureOne(const Export& e, Mode mode, const std::string& folder,
                int calls) {
   const std::string work =
-      e.reads_work ? WorkFile(folder, e.kind, 1) : folder + "/none.txt";
+      e.passes > 0 ? WorkFile(folder, e.kind, 1) : folder + "/none.txt";
   const std::string report = folder + "/report-one.txt";
   const ReportRequest request = RequestOf(work, report);
   Row row{e.name, 1, mode, 0, {}, 0, true};
@@ -311,7 +213,7 @@ Row MeasureOne(const Export& e, Mode mode, const std::string& folder,
 Row MeasureLarge(const Export& e, Mode mode, const std::string& folder,
                  std::int64_t records, int repeat) {
   const std::string work =
-      e.reads_work ? WorkFile(folder, e.kind, records) : folder + "/none.txt";
+      e.passes > 0 ? WorkFile(folder, e.kind, records) : folder + "/none.txt";
   const std::string report = folder + "/report.txt";
   const ReportRequest request = RequestOf(work, report);
   Row row{e.name, records, mode, 1e9, {}, 0, true};
