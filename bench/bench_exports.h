@@ -109,7 +109,8 @@ inline std::vector<Export> Exports() {
 }
 
 // A request of two paths (both shorter than 256 bytes).
-inline ReportRequest RequestOf(const std::string& work, const std::string& report) {
+inline ReportRequest RequestOf(const std::string& work,
+                               const std::string& report) {
   ReportRequest request{};
   request.WorkFilePath[0] = static_cast<uint8_t>(work.size());
   std::memcpy(request.WorkFilePath + 1, work.data(), work.size());
@@ -121,7 +122,7 @@ inline ReportRequest RequestOf(const std::string& work, const std::string& repor
 // The seeded work file of `records` records of `kind` in `folder`, written
 // the first time it is asked for.
 inline std::string WorkFile(const std::string& folder, WorkKind kind,
-                     std::int64_t records) {
+                            std::int64_t records) {
   const std::string path = folder + "/" +
                            std::string(kavmir_test::WorkKindName(kind)) + "-" +
                            std::to_string(records) + ".txt";
