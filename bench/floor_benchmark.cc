@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench_exports.h"
+#include "fake_platform.h"
 #include "kavmir/kavmir.h"
 #include "work_generator.h"
 
@@ -76,8 +77,18 @@ std::uint64_t ReadWhole(const std::string& path) {
   return total;
 }
 
-// Writes `bytes` bytes to a fresh file with 64 KiB writes.
-void WriteBytes(const std::string& path, std::uint64_t bytes) {
+// Nothing handed to stable storage: a call's work without its flushes.
+class NoFlushes final : public kavmir_test::ForwardingPlatform {
+ public:
+  IoResult Sync(NativeFile) override { return {}; }
+  IoResult SyncFolderOf(std::string_view) override { return {}; }
+};
+
+// Writes `bytes` bytes to a fresh file with 64 KiB writes; with `durable`,
+// then hands them to stable storage (fdatasync), as a call that keeps its
+// promise through a power cut must.
+void WriteBytes(const std::string& path, std::uint64_t bytes,
+                bool durable = false) {
   static std::array<char, kFloorBlock> block = [] {
     std::array<char, kFloorBlock> b;
     b.fill('x');
@@ -91,6 +102,7 @@ void WriteBytes(const std::string& path, std::uint64_t bytes) {
     if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) break;
     bytes -= n;
   }
+  if (durable) (void)::fdatasync(fd);
   ::close(fd);
 }
 
@@ -155,8 +167,10 @@ volatile std::uint64_t volatile_sink = 0;
 struct Row {
   std::string name;
   std::int64_t records;
-  double call_s;
-  double floor_s;
+  double call_s;           // as built
+  double floor_s;          // reading, writing
+  double bare_call_s;      // without the flushes
+  double durable_floor_s;  // reading, writing, fdatasync
   int passes;
   std::uint64_t work_bytes;
   std::uint64_t report_bytes;
@@ -171,21 +185,34 @@ Row Measure(const Export& e, const std::string& folder, std::int64_t records,
   const std::string report = folder + "/report.txt";
   const std::string floor_out = folder + "/floor.txt";
   const ReportRequest request = RequestOf(work, report);
-  Row row{e.name, records, 1e9, 1e9, e.passes, 0, 0, 0, 0};
+  Row row{e.name, records, 1e9, 1e9, 1e9, 1e9, e.passes, 0, 0, 0, 0};
   row.work_bytes = e.passes == 0 ? 0 : fs::file_size(work);
-  for (int r = 0; r < repeat; ++r) {
-    std::ofstream(report, std::ios::trunc).close();
+  // The floor: the same passes over the work file, the same bytes out.
+  auto floor = [&](bool durable) {
     std::ofstream(floor_out, std::ios::trunc).close();
     const Clock::time_point start = Clock::now();
+    for (int pass = 0; pass < e.passes; ++pass) (void)ReadWhole(work);
+    if (e.passes == 0) volatile_sink = ReadLineFields(records);
+    WriteBytes(floor_out, row.report_bytes, durable);
+    return Seconds(Clock::now() - start);
+  };
+  for (int r = 0; r < repeat; ++r) {
+    std::ofstream(report, std::ios::trunc).close();
+    Clock::time_point start = Clock::now();
     row.result = e.run(request, records);
     row.call_s = std::min(row.call_s, Seconds(Clock::now() - start));
     row.report_bytes = fs::file_size(report);
-    // The floor: the same passes over the work file, the same bytes out.
-    const Clock::time_point floor_start = Clock::now();
-    for (int pass = 0; pass < e.passes; ++pass) (void)ReadWhole(work);
-    if (e.passes == 0) volatile_sink = ReadLineFields(records);
-    WriteBytes(floor_out, row.report_bytes);
-    row.floor_s = std::min(row.floor_s, Seconds(Clock::now() - floor_start));
+    row.durable_floor_s = std::min(row.durable_floor_s, floor(true));
+    std::ofstream(report, std::ios::trunc).close();
+    {
+      NoFlushes bare;
+      start = Clock::now();
+      const std::int32_t result = e.run(request, records);
+      row.bare_call_s =
+          std::min(row.bare_call_s, Seconds(Clock::now() - start));
+      if (result != KAVMIR_RESULT_DONE) row.result = result;
+    }
+    row.floor_s = std::min(row.floor_s, floor(false));
   }
   row.peak_kib = PeakGrowthKiB(e, request, records, report);
   return row;
@@ -199,7 +226,14 @@ Row MeasureOne(const Export& e, const std::string& folder, int iterations) {
       e.passes == 0 ? folder + "/none.txt" : WorkFile(folder, e.kind, 1);
   const std::string report = folder + "/report-one.txt";
   const ReportRequest request = RequestOf(work, report);
-  Row row{e.name, 1, 0, 0, e.passes, 0, 0, 0, 0};
+  Row row{e.name, 1, 0, 0, 0, 0, e.passes, 0, 0, 0, 0};
+  std::ofstream(report, std::ios::trunc).close();
+  {
+    NoFlushes bare;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < iterations; ++i) row.result = e.run(request, 1);
+    row.bare_call_s = Seconds(Clock::now() - start) / iterations;
+  }
   std::ofstream(report, std::ios::trunc).close();
   Clock::time_point start = Clock::now();
   for (int i = 0; i < iterations; ++i) row.result = e.run(request, 1);
@@ -264,32 +298,38 @@ int main(int argc, char** argv) {
 
   std::string out;
   char line[512];
+  // Two comparisons of like with like: the call's work without its
+  // flushes against reading and writing the same bytes; the call as built
+  // against the same plus one fdatasync of what was written.
   out +=
-      "| Export | Records | Work file MB | MB/s | Report MB | Call ms | Floor "
-      "ms "
-      "(passes) | Ratio | Peak growth KiB | Result |\n";
-  out += "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+      "| Export | Records | Work file MB | Report MB | Call ms, no flushes | "
+      "Floor ms (passes) | Ratio | Call ms, as built | Floor ms, durable | "
+      "Ratio, durable | Peak growth KiB | Result |\n";
+  out += "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   bool all_done = true;
   for (const Row& r : rows) {
     std::snprintf(
         line, sizeof line,
-        "| %s | %lld | %.1f | %.0f | %.1f | %.1f | %.1f (%d) | %.2f | "
-        "%ld | %d |\n",
+        "| %s | %lld | %.1f | %.1f | %.1f | %.1f (%d) | %.2f | %.1f | %.1f | "
+        "%.2f | %ld | %d |\n",
         r.name.c_str(), static_cast<long long>(r.records),
         static_cast<double>(r.work_bytes) / 1e6,
-        r.call_s > 0 ? static_cast<double>(r.work_bytes) / 1e6 / r.call_s : 0.0,
-        static_cast<double>(r.report_bytes) / 1e6, r.call_s * 1e3,
-        r.floor_s * 1e3, r.passes, r.call_s / r.floor_s, r.peak_kib, r.result);
+        static_cast<double>(r.report_bytes) / 1e6, r.bare_call_s * 1e3,
+        r.floor_s * 1e3, r.passes, r.bare_call_s / r.floor_s, r.call_s * 1e3,
+        r.durable_floor_s * 1e3, r.call_s / r.durable_floor_s, r.peak_kib,
+        r.result);
     out += line;
     all_done = all_done && r.result == KAVMIR_RESULT_DONE;
   }
   out +=
-      "\n| Export (one record) | Call us | Open, read, close + open, append, "
-      "close us | Ratio |\n|---|---:|---:|---:|\n";
+      "\n| Export (one record) | Call us, no flushes | Call us, as built | "
+      "Open, read, close + open, append, close us | Ratio, no flushes | "
+      "Ratio, as built |\n|---|---:|---:|---:|---:|---:|\n";
   for (const Row& r : ones) {
-    std::snprintf(line, sizeof line, "| %s | %.1f | %.1f | %.2f |\n",
-                  r.name.c_str(), r.call_s * 1e6, r.floor_s * 1e6,
-                  r.call_s / r.floor_s);
+    std::snprintf(line, sizeof line,
+                  "| %s | %.1f | %.1f | %.1f | %.2f | %.2f |\n", r.name.c_str(),
+                  r.bare_call_s * 1e6, r.call_s * 1e6, r.floor_s * 1e6,
+                  r.bare_call_s / r.floor_s, r.call_s / r.floor_s);
     out += line;
     all_done = all_done && r.result == KAVMIR_RESULT_DONE;
   }

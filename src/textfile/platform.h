@@ -88,6 +88,11 @@ class Platform {
   // Reads up to `size` bytes at the current position; *got = 0 at the end.
   virtual IoResult Read(NativeFile file, void* buffer, std::size_t size,
                         std::size_t* got) = 0;
+  // Reads up to `size` bytes at `offset` from the start; *got = 0 at the
+  // end. Several threads may read one file so at once; the current
+  // position is not to be relied on afterwards.
+  virtual IoResult ReadAt(NativeFile file, std::int64_t offset, void* buffer,
+                          std::size_t size, std::size_t* got) = 0;
   // Writes all `size` bytes at the current position.
   virtual IoResult Write(NativeFile file, const void* data,
                          std::size_t size) = 0;

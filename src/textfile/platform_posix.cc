@@ -239,6 +239,19 @@ class PosixPlatform final : public Platform {
     return {};
   }
 
+  IoResult ReadAt(NativeFile file, std::int64_t offset, void* buffer,
+                  std::size_t size, std::size_t* got) override {
+    *got = 0;
+    ssize_t n;
+    do {
+      n = ::pread(static_cast<int>(file), buffer, size,
+                  static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return PosixError(errno);
+    *got = static_cast<std::size_t>(n);
+    return {};
+  }
+
   IoResult Write(NativeFile file, const void* data, std::size_t size) override {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {

@@ -113,6 +113,26 @@ class WindowsPlatform final : public Platform {
     return {};
   }
 
+  // A read at an offset of its own (the handle's position moves too, and
+  // nothing here relies on it).
+  IoResult ReadAt(NativeFile file, std::int64_t offset, void* buffer,
+                  std::size_t size, std::size_t* got) override {
+    *got = 0;
+    DWORD n = 0;
+    DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+    at.OffsetHigh =
+        static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    if (!::ReadFile(AsHandle(file), buffer, want, &n, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) return {};
+      return WindowsError(error);
+    }
+    *got = n;
+    return {};
+  }
+
   IoResult Write(NativeFile file, const void* data, std::size_t size) override {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {

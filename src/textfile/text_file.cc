@@ -55,6 +55,8 @@ bool TextFile::Open(Mode mode, const ShortText& path,
   read_pos_ = read_size_ = write_size_ = 0;
   read_filled_ = false;
   end_of_data_ = false;
+  block_offset_ = next_read_ = 0;
+  range_ = false;
   failures_ = 0;
   old_size_ = 0;
   cut_at_ = -1;
@@ -68,6 +70,42 @@ bool TextFile::Open(Mode mode, const ShortText& path,
   output_failed_ = false;
   name_taken_ = false;
   return true;
+}
+
+void TextFile::OpenRange(const TextFile& source, std::int64_t start,
+                         std::int64_t limit) {
+  (void)Close();
+  // A range reader soon reads whole blocks: it starts with one.
+  if (capacity_ < kBlockSize) Resize(kBlockSize);
+  platform_ = source.platform_;
+  file_ = source.file_;
+  mode_ = Mode::kReading;
+  range_ = true;
+  range_limit_ = limit;
+  read_pos_ = read_size_ = write_size_ = 0;
+  read_filled_ = false;
+  end_of_data_ = false;
+  block_offset_ = next_read_ = start;
+  failures_ = 0;
+}
+
+std::size_t TextFile::PeekAt(std::int64_t offset, char* buffer,
+                             std::size_t size) const {
+  std::size_t got = 0;
+  if (mode_ != Mode::kReading ||
+      !platform_->ReadAt(file_, offset, buffer, size, &got).ok()) {
+    return 0;
+  }
+  return got;
+}
+
+void TextFile::OpenInMemory() {
+  (void)Close();
+  if (buffer_ == nullptr) Resize(kFirstBlockSize);
+  mode_ = Mode::kWriting;
+  in_memory_ = true;
+  write_size_ = 0;
+  output_failed_ = false;
 }
 
 bool TextFile::OpenForReading(const ShortText& path) {
@@ -160,9 +198,22 @@ bool TextFile::ReadTail() {
 }
 
 bool TextFile::Close() {
+  if (in_memory_) {
+    // Its block may have grown past a reading block, and has no CR bits:
+    // the next opening starts afresh.
+    in_memory_ = false;
+    mode_ = Mode::kClosed;
+    write_size_ = 0;
+    buffer_.reset();
+    cr_bits_.reset();
+    capacity_ = 0;
+    return true;
+  }
   if (file_ == platform::kNoFile) return true;
   if (mode_ == Mode::kReading) {
-    Record(platform_->Close(file_));
+    // A range reader's file is its source's.
+    if (!range_) Record(platform_->Close(file_));
+    range_ = false;
     file_ = platform::kNoFile;
     mode_ = Mode::kClosed;
     return true;
@@ -225,8 +276,23 @@ bool TextFile::Refill() {
   // The block is all read here: a larger one loses nothing.
   if (read_filled_ && capacity_ < kBlockSize) Resize(2 * capacity_);
   std::size_t got = 0;
-  const platform::IoResult result =
-      platform_->Read(file_, buffer_.get(), capacity_, &got);
+  platform::IoResult result;
+  if (range_) {
+    // Up to a little past where the reader will stop: the record it is
+    // in the middle of there is seldom longer.
+    constexpr std::int64_t kPastLimit = 4096;
+    std::size_t want = capacity_;
+    const std::int64_t ahead = range_limit_ - next_read_;  // no overflow
+    if (ahead < static_cast<std::int64_t>(capacity_) - kPastLimit) {
+      want =
+          static_cast<std::size_t>(ahead > 0 ? ahead + kPastLimit : kPastLimit);
+    }
+    result = platform_->ReadAt(file_, next_read_, buffer_.get(), want, &got);
+  } else {
+    result = platform_->Read(file_, buffer_.get(), capacity_, &got);
+  }
+  block_offset_ = next_read_;
+  next_read_ += static_cast<std::int64_t>(got);
   if (!result.ok()) {
     Record(result);
     ++failures_;
@@ -244,9 +310,10 @@ bool TextFile::Refill() {
   return got > 0;
 }
 
-void TextFile::FindCrs() {
-  const char* const block = buffer_.get();
-  const std::size_t whole_words = read_size_ / 64;
+void TextFile::FindCrs() { MarkCrs(buffer_.get(), read_size_, cr_bits_.get()); }
+
+void MarkCrs(const char* block, std::size_t size, std::uint64_t* cr_bits) {
+  const std::size_t whole_words = size / 64;
   for (std::size_t w = 0; w < whole_words; ++w) {
     const char* const from = block + 64 * w;
 #if defined(__SSE2__)
@@ -259,30 +326,32 @@ void TextFile::FindCrs() {
           _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs)));
       bits |= std::uint64_t{mask} << (16 * part);
     }
-    cr_bits_[w] = bits;
+    cr_bits[w] = bits;
 #else
     std::uint64_t bits = 0;
     for (int i = 0; i < 64; ++i) {
       if (from[i] == '\r') bits |= std::uint64_t{1} << i;
     }
-    cr_bits_[w] = bits;
+    cr_bits[w] = bits;
 #endif
   }
   // The bytes of a last part word.
   std::uint64_t bits = 0;
-  for (std::size_t i = 64 * whole_words; i < read_size_; ++i) {
+  for (std::size_t i = 64 * whole_words; i < size; ++i) {
     if (block[i] == '\r') bits |= std::uint64_t{1} << (i % 64);
   }
-  cr_bits_[whole_words] = bits;
+  cr_bits[whole_words] = bits;
 }
 
 void TextFile::Resize(std::size_t capacity) {
   auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
   if (write_size_ > 0) std::memcpy(bigger.get(), buffer_.get(), write_size_);
   buffer_ = std::move(bigger);
+  capacity_ = capacity;
+  // Output in memory is never read back: its block needs no CR bits.
+  if (in_memory_) return;
   // A word for each 64 bytes, and one for a last part word.
   cr_bits_ = std::make_unique_for_overwrite<std::uint64_t[]>(capacity / 64 + 1);
-  capacity_ = capacity;
 }
 
 int TextFile::Peek() {
@@ -376,6 +445,20 @@ void TextFile::SkipLineEnd() {
 
 void TextFile::WriteTextAcrossBlocks(std::string_view text) {
   if (mode_ != Mode::kWriting || output_failed_) return;
+  if (in_memory_) {
+    std::size_t capacity = capacity_;
+    while (capacity - write_size_ < text.size()) capacity *= 2;
+    if (capacity != capacity_) Resize(capacity);
+    std::memcpy(buffer_.get() + write_size_, text.data(), text.size());
+    write_size_ += text.size();
+    return;
+  }
+  if (text.size() >= kBlockSize) {
+    // A text of a block or more (a part made in memory) goes out as it is,
+    // not copied block by block.
+    WriteThrough(text);
+    return;
+  }
   while (!text.empty()) {
     if (write_size_ == capacity_) {
       if (capacity_ < kBlockSize) {
@@ -393,7 +476,35 @@ void TextFile::WriteTextAcrossBlocks(std::string_view text) {
   }
 }
 
+void TextFile::WriteThrough(std::string_view text) {
+  // The block filled up and written first, so that every write but the
+  // last is a whole block, as when the text goes through the block.
+  if (write_size_ > 0) {
+    if (capacity_ < kBlockSize) Resize(kBlockSize);
+    const std::size_t n = capacity_ - write_size_;
+    std::memcpy(buffer_.get() + write_size_, text.data(), n);
+    write_size_ += n;
+    text.remove_prefix(n);
+    Flush();
+  }
+  // Whole blocks straight from the text; the rest waits in the block.
+  while (text.size() >= kBlockSize && !output_failed_) {
+    if (!position_ready_ && !StartOutput()) return;
+    touched_ = true;
+    const platform::IoResult result =
+        platform_->Write(file_, text.data(), kBlockSize);
+    written_ += static_cast<std::int64_t>(kBlockSize);
+    text.remove_prefix(kBlockSize);
+    if (!result.ok()) FailOutput(result);
+  }
+  if (output_failed_ || text.empty()) return;
+  if (capacity_ < kBlockSize) Resize(kBlockSize);
+  std::memcpy(buffer_.get(), text.data(), text.size());
+  write_size_ = text.size();
+}
+
 void TextFile::Flush() {
+  if (in_memory_) return;
   if (output_failed_) write_size_ = 0;
   if (write_size_ == 0) return;
   if (!position_ready_ && !StartOutput()) return;

@@ -39,6 +39,10 @@ inline constexpr std::int32_t kMalformedInteger = 106;
 // Returns the pending error code of this thread and clears it.
 std::int32_t TakePendingError();
 
+// Sets the CR bits of block[0, size) in `bits`: one bit a byte, one word
+// for each 64 bytes begun.
+void MarkCrs(const char* block, std::size_t size, std::uint64_t* bits);
+
 class TextFile {
  public:
   TextFile() = default;
@@ -67,6 +71,27 @@ class TextFile {
   // the path before Close, Close fails and name_taken() says so.
   [[nodiscard]] bool CreateForWriting(const ShortText& path);
 
+  // OpenRange: reads the file `source` has open for reading from byte
+  // `start` on, as a reader of its own, with reads at offsets (the source's
+  // own reading is left alone, and several such readers may read one file
+  // at once on several threads). The reads are sized to reach a little
+  // past `limit`, where the reader is expected to stop. Closing closes
+  // nothing of the source. REQUIRES: `source` open for reading, and kept
+  // open while this reads.
+  void OpenRange(const TextFile& source, std::int64_t start,
+                 std::int64_t limit);
+
+  // OpenInMemory: output kept in memory, for a part of a report made
+  // apart from the report (on another thread, say) and written there
+  // later: it starts empty and grows as needed; memory() is what was
+  // written, ClearMemory empties it and keeps the room. Nothing reaches a
+  // file.
+  void OpenInMemory();
+  std::string_view memory() const {
+    return {buffer_.get(), in_memory_ ? write_size_ : 0};
+  }
+  void ClearMemory() { write_size_ = 0; }
+
   bool is_open() const { return file_ != platform::kNoFile; }
   // How the last open ended: kOk, or why it failed (kNotFound for a file
   // that does not exist).
@@ -80,6 +105,11 @@ class TextFile {
   //
   // Skips blanks; true when nothing but blanks is left.
   bool AtEndOfData();
+  // Skips blanks; true when a record starts there, before offset `end`:
+  // the loop of a part's reading (part_reading.h).
+  bool RecordStartsBefore(std::int64_t end) {
+    return !AtEndOfData() && position() < end;
+  }
   // Skips blanks and converts the next token (at most 32 bytes, up to the
   // next blank). At the end of data: 0 and nothing recorded. A token that
   // does not convert records kMalformedInteger and yields 0.
@@ -101,6 +131,15 @@ class TextFile {
   Block block_in_hand() const {
     return {buffer_.get(), read_pos_, read_size_, cr_bits_.get()};
   }
+  // The offset in the file of the next unread byte.
+  std::int64_t position() const {
+    return block_offset_ + static_cast<std::int64_t>(read_pos_);
+  }
+  // Reads up to `size` bytes at `offset` of the file open for reading, as
+  // OpenRange does, outside the reading: for a look ahead. The bytes read;
+  // 0 at the end or on a failure.
+  std::size_t PeekAt(std::int64_t offset, char* buffer, std::size_t size) const;
+
   // Marks the block read up to `at`. REQUIRES: at <= the block's size.
   void MoveInBlock(std::size_t at) { read_pos_ = at; }
   // How many values did not convert and reads failed since the opening.
@@ -172,6 +211,9 @@ class TextFile {
   void Resize(std::size_t capacity);
   // WriteText when the text does not fit the block as it is.
   void WriteTextAcrossBlocks(std::string_view text);
+  // Writes `text` behind what waits in the block: its whole blocks
+  // straight from the text.
+  void WriteThrough(std::string_view text);
   // Records `result`'s code and stops all further output.
   void FailOutput(const platform::IoResult& result);
   // Before the first byte: the journal, then the move to where the output
@@ -200,11 +242,16 @@ class TextFile {
   Mode mode_ = Mode::kClosed;
 
   // Reading state.
-  std::size_t read_pos_ = 0;    // next byte of buffer_
-  std::size_t read_size_ = 0;   // bytes held in buffer_
-  bool read_filled_ = false;    // the last read filled the whole block
-  bool end_of_data_ = false;    // end of file, a 0x1A, or a failed read
-  std::uint64_t failures_ = 0;  // values not converted, reads failed
+  std::size_t read_pos_ = 0;       // next byte of buffer_
+  std::size_t read_size_ = 0;      // bytes held in buffer_
+  bool read_filled_ = false;       // the last read filled the whole block
+  bool end_of_data_ = false;       // end of file, a 0x1A, or a failed read
+  std::int64_t block_offset_ = 0;  // where buffer_[0] stands in the file
+  std::int64_t next_read_ = 0;     // where the next read starts
+  bool range_ = false;             // of OpenRange: reads at offsets
+  bool in_memory_ = false;         // of OpenInMemory: output kept
+  std::int64_t range_limit_ = 0;   // where a range reader will stop
+  std::uint64_t failures_ = 0;     // values not converted, reads failed
 
   platform::IoStatus open_status_ = platform::IoStatus::kOk;
   ShortText path_;  // of the open file, and of its journal

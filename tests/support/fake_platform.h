@@ -63,6 +63,10 @@ class ForwardingPlatform : public kavmir::platform::Platform {
                 std::size_t* got) override {
     return next_->Read(file, buffer, size, got);
   }
+  IoResult ReadAt(NativeFile file, std::int64_t offset, void* buffer,
+                  std::size_t size, std::size_t* got) override {
+    return next_->ReadAt(file, offset, buffer, size, got);
+  }
   IoResult Write(NativeFile file, const void* data, std::size_t size) override {
     return next_->Write(file, data, size);
   }
@@ -105,6 +109,7 @@ enum class Op : std::size_t {
   kPublish,
   kDiscardNew,
   kRead,
+  kReadAt,
   kWrite,
   kFileSize,
   kFileIdentity,
@@ -134,6 +139,8 @@ inline std::string_view OpName(Op op) {
       return "discard-new";
     case Op::kRead:
       return "read";
+    case Op::kReadAt:
+      return "read-at";
     case Op::kWrite:
       return "write";
     case Op::kFileSize:
@@ -231,6 +238,13 @@ class FakePlatform final : public ForwardingPlatform {
     Step(Op::kRead);
     if (Fails(Op::kRead)) return Failure(Op::kRead);
     return next()->Read(file, buffer, size, got);
+  }
+  IoResult ReadAt(NativeFile file, std::int64_t offset, void* buffer,
+                  std::size_t size, std::size_t* got) override {
+    *got = 0;
+    Step(Op::kReadAt);
+    if (Fails(Op::kReadAt)) return Failure(Op::kReadAt);
+    return next()->ReadAt(file, offset, buffer, size, got);
   }
   IoResult Write(NativeFile file, const void* data, std::size_t size) override {
     Step(Op::kWrite);

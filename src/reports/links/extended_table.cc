@@ -11,6 +11,7 @@
 #include "page/cp866.h"
 #include "page/page.h"
 #include "reports/links/link_record.h"
+#include "textfile/part_reading.h"
 
 namespace kavmir {
 namespace {
@@ -94,15 +95,21 @@ std::int32_t MakeExtendedTable(const ReportRequest& request,
   }
   const TableFrame frame = shown.Frame();
   WriteTableHead(files.report(), frame);
-  LinkRecord record;  // one record at a time, filled in place
-  while (!files.work().AtEndOfData()) {
-    ReadLinkRecord(files.work(), &record);
-    const ShortText row =
-        shown.Row([&](const Column& column, TextBuilder* text) {
-          AppendCell(column, record, text);
-        });
-    WriteCentred(files.report(), row.view());
-  }
+  ReadInParts<RowsPart>(
+      files.work(),
+      [&](TextFile& file, std::int64_t end, RowsPart& part) {
+        LinkRecord record;  // one record at a time, filled in place
+        while (file.RecordStartsBefore(end)) {
+          ReadLinkRecord(file, &record);
+          const ShortText row =
+              shown.Row([&](const Column& column, TextBuilder* text) {
+                AppendCell(column, record, text);
+              });
+          WriteCentred(part.rows, row.view());
+        }
+      },
+      [&](RowsPart& part) { part.WriteTo(files.report()); },
+      CursorTakesLinkRecord);
   WriteCentred(files.report(), frame.closing_row.view());
   return files.Finish();
 }

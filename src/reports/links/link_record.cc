@@ -4,6 +4,7 @@
 
 #include "base/arithmetic.h"
 #include "page/format.h"
+#include "textfile/part_reading.h"
 #include "textfile/record_reader.h"
 
 namespace kavmir {
@@ -46,20 +47,38 @@ LinkRecord ReadLinkRecord(TextFile& file) {
   return record;
 }
 
-LinkTotals SumLinkFile(TextFile& file) {
-  LinkTotals totals;
+bool CursorTakesLinkRecord(FieldCursor& cursor) {
   LinkRecord record;
-  while (!file.AtEndOfData()) {
-    // Every line read, but only the figures of the totals kept.
-    (void)ReadRecord(file, [&](auto& fields) {
-      return LinkFields(fields, &record, /*keep_texts=*/false);
-    });
-    // The durations added as AddDurations adds them: minutes that wrap.
-    totals.time_minutes = WrapAdd(ClockToMinutes(record.time_on_line.view()),
-                                  totals.time_minutes);
-    totals.traffic = WrapAdd(totals.traffic,
-                             WrapAdd(record.bytes_sent, record.bytes_received));
-  }
+  return LinkFields(cursor, &record, /*keep_texts=*/true);
+}
+
+LinkTotals SumLinkFile(TextFile& file) {
+  // Sums that wrap in 32 bits come out the same in any grouping: each part
+  // sums its links, and the parts' sums are added.
+  LinkTotals totals;
+  ReadInParts<LinkTotals>(
+      file,
+      [](TextFile& part_file, std::int64_t end, LinkTotals& part) {
+        LinkRecord record;
+        while (part_file.RecordStartsBefore(end)) {
+          // Every line read, but only the figures of the totals kept.
+          (void)ReadRecord(part_file, [&](auto& fields) {
+            return LinkFields(fields, &record, /*keep_texts=*/false);
+          });
+          // The durations added as AddDurations adds them: minutes that
+          // wrap.
+          part.time_minutes = WrapAdd(
+              ClockToMinutes(record.time_on_line.view()), part.time_minutes);
+          part.traffic = WrapAdd(
+              part.traffic, WrapAdd(record.bytes_sent, record.bytes_received));
+        }
+      },
+      [&](LinkTotals& part) {
+        totals.time_minutes = WrapAdd(totals.time_minutes, part.time_minutes);
+        totals.traffic = WrapAdd(totals.traffic, part.traffic);
+        part = LinkTotals();
+      },
+      CursorTakesLinkRecord);
   return totals;
 }
 

@@ -22,6 +22,8 @@
 
 namespace kavmir {
 
+class FieldCursor;
+
 struct LinkRecord {
   ShortText address;                // line 2: FTN address of the link
   ShortText akas;                   // line 3: its addresses, space-separated
@@ -40,6 +42,10 @@ struct LinkRecord {
 bool ReadLinkRecord(TextFile& file, LinkRecord* record);
 // The same, as a value.
 LinkRecord ReadLinkRecord(TextFile& file);
+// Reads one record through `cursor` (record_reader.h): true when it lay
+// whole in the cursor's block and read the plain way. For the look for
+// record starts of part_reading.h.
+bool CursorTakesLinkRecord(FieldCursor& cursor);
 
 // What the first pass over a link work file adds up: the divisors of the
 // link table's time shares and of the link histogram's bars.

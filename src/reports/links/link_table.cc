@@ -14,6 +14,7 @@
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/links/link_record.h"
+#include "textfile/part_reading.h"
 
 namespace kavmir {
 namespace {
@@ -147,15 +148,21 @@ std::int32_t MakeLinkTable(const ReportRequest& request,
   if (std::int32_t result = files.OpenWork(); result != kOpened) {
     return result;
   }
-  LinkRecord record;  // one record at a time, filled in place
-  while (!files.work().AtEndOfData()) {
-    ReadLinkRecord(files.work(), &record);
-    const ShortText row =
-        shown.Row([&](const Column& column, TextBuilder* text) {
-          AppendCell(column, record, total_minutes, text);
-        });
-    WriteCentred(files.report(), row.view());
-  }
+  ReadInParts<RowsPart>(
+      files.work(),
+      [&](TextFile& file, std::int64_t end, RowsPart& part) {
+        LinkRecord record;  // one record at a time, filled in place
+        while (file.RecordStartsBefore(end)) {
+          ReadLinkRecord(file, &record);
+          const ShortText row =
+              shown.Row([&](const Column& column, TextBuilder* text) {
+                AppendCell(column, record, total_minutes, text);
+              });
+          WriteCentred(part.rows, row.view());
+        }
+      },
+      [&](RowsPart& part) { part.WriteTo(files.report()); },
+      CursorTakesLinkRecord);
   WriteCentred(files.report(), frame.closing_row.view());
   return files.Finish();
 }

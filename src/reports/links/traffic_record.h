@@ -26,6 +26,8 @@
 
 namespace kavmir {
 
+class FieldCursor;
+
 // The kinds of mail, in the order the work file and the reports give them.
 enum class MailKind : std::size_t { kNetmail, kEchomail, kFiles, kTics };
 inline constexpr std::array<MailKind, 4> kMailKinds = {
@@ -61,6 +63,10 @@ struct TrafficRecord {
 bool ReadTrafficRecord(TextFile& file, TrafficRecord* record);
 // The same, as a value.
 TrafficRecord ReadTrafficRecord(TextFile& file);
+// Reads one record through `cursor` (record_reader.h): true when it lay
+// whole in the cursor's block and read the plain way. For the look for
+// record starts of part_reading.h.
+bool CursorTakesTrafficRecord(FieldCursor& cursor);
 
 }  // namespace kavmir
 

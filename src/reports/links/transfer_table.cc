@@ -13,6 +13,7 @@
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/links/traffic_record.h"
+#include "textfile/part_reading.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -278,12 +279,19 @@ class Band {
 void WriteTable(CallFiles& files, const TableParts& parts,
                 const ShortText& closing_row) {
   TextFile& work = files.work();
-  TrafficRecord record;  // one record at a time, filled in place
-  while (!work.AtEndOfData()) {
-    // Values are taken as read: a malformed integer still gives its row.
-    ReadTrafficRecord(work, &record);
-    WriteCentred(files.report(), BuildTableRow(record, parts).view());
-  }
+  ReadInParts<RowsPart>(
+      work,
+      [&](TextFile& file, std::int64_t end, RowsPart& part) {
+        TrafficRecord record;  // one record at a time, filled in place
+        while (file.RecordStartsBefore(end)) {
+          // Values are taken as read: a malformed integer still gives its
+          // row.
+          ReadTrafficRecord(file, &record);
+          WriteCentred(part.rows, BuildTableRow(record, parts).view());
+        }
+      },
+      [&](RowsPart& part) { part.WriteTo(files.report()); },
+      CursorTakesTrafficRecord);
   (void)work.Close();
   WriteCentred(files.report(), closing_row.view());
 }

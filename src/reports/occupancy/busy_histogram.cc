@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "frame/call_files.h"
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/session/session_record.h"
+#include "textfile/part_reading.h"
 
 namespace kavmir {
 namespace {
@@ -97,6 +99,26 @@ struct DialUpPlacement {
   std::int64_t prev_end_hour = 0;
   bool seen = false;
 };
+
+// What the chart takes of one session's record.
+struct BusyFigures {
+  bool tcpip = false;
+  std::int32_t traffic = 0;  // bytes sent and received
+  std::int32_t online = 0;   // minutes of end clock - start clock
+  StampTime start;
+  StampTime end;
+};
+
+BusyFigures FiguresOf(const SessionRecord& record) {
+  BusyFigures figures;
+  figures.tcpip = record.Has(kSessionTcpIp);
+  figures.traffic = WrapAdd(record.bytes_sent, record.bytes_received);
+  figures.online = MinutesOf(ClockPartsDifference(
+      SplitClock(record.StartClock()), SplitClock(record.EndClock())));
+  figures.start = StampTimeOf(record.start_stamp);
+  figures.end = StampTimeOf(record.end_stamp);
+  return figures;
+}
 
 std::int32_t HoldTo32Bits(std::int64_t value) {
   constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
@@ -281,6 +303,58 @@ void MarkMinutes(BusyChart& chart, std::int64_t first, std::int64_t last,
   }
 }
 
+namespace {
+
+// Places one session on the chart, after those before it.
+void PlaceSession(const BusyFigures& session, std::int32_t start_hour,
+                  BusyChart& chart, DialUpPlacement& dial_up,
+                  std::int64_t& dial_up_end, std::int64_t& chart_end) {
+  chart.session_total = WrapAdd(chart.session_total, 1);
+  chart.traffic_total = WrapAdd(chart.traffic_total, session.traffic);
+  chart.online_minutes = WrapAdd(chart.online_minutes, session.online);
+
+  const StampTime start = session.start;
+  const StampTime end = session.end;
+
+  if (session.tcpip) {
+    // TCP/IP positions count from StartHour:00 and wrap at midnight; the
+    // dial-up placement is not touched.
+    std::int64_t start_hour_on = start.hour;
+    std::int64_t end_hour_on = end.hour;
+    if (start_hour_on < start_hour) start_hour_on += 24;
+    if (end_hour_on < start_hour) end_hour_on += 24;
+    const std::int64_t first = (start_hour_on - start_hour) * 60 + start.minute;
+    const std::int64_t last = (end_hour_on - start_hour) * 60 + end.minute;
+    MarkMinutes(chart, first, last, 1);
+    // A TCP/IP session as the last record: the bars reach its last
+    // position, and never stop short of the dial-up sessions before it
+    // (read literally, the rule would add this session's end minute to
+    // the dial-up shift, which has nothing to do with where it stands).
+    chart_end = std::max(dial_up_end, last);
+    return;
+  }
+
+  if (dial_up.seen) {
+    dial_up.start_shift += 60 * HoursForward(dial_up.prev_end_hour, start.hour);
+    dial_up.end_shift += 60 * HoursForward(dial_up.prev_end_hour, end.hour);
+  } else {
+    dial_up.end_shift = 60 * HoursForward(start.hour, end.hour);
+  }
+  // The gap since the previous dial-up session is cleared, TCP/IP marks
+  // in it included; then the session itself is marked.
+  MarkMinutes(chart, dial_up.next_free, dial_up.start_shift + start.minute, 0);
+  dial_up.next_free = dial_up.start_shift + start.minute;
+  dial_up.start_shift += 60 * HoursForward(start.hour, end.hour);
+  MarkMinutes(chart, dial_up.next_free, dial_up.end_shift + end.minute, 1);
+  dial_up.next_free = dial_up.end_shift + end.minute + 1;
+  dial_up.prev_end_hour = end.hour;
+  dial_up.seen = true;
+  dial_up_end = dial_up.end_shift + end.minute;
+  chart_end = dial_up_end;
+}
+
+}  // namespace
+
 void ReadBusySessions(TextFile& work, std::int32_t start_hour,
                       BusyChart& chart) {
   chart.session_total = 0;
@@ -291,59 +365,28 @@ void ReadBusySessions(TextFile& work, std::int32_t start_hour,
   std::int64_t dial_up_end = 0;
   std::int64_t chart_end = 0;
 
-  SessionRecord record;  // one record at a time, filled in place
-  while (!work.AtEndOfData()) {
-    chart.session_total = WrapAdd(chart.session_total, 1);
-    ReadSessionRecord(work, SessionLayout::kPlain, &record);
-    chart.traffic_total = WrapAdd(
-        chart.traffic_total, WrapAdd(record.bytes_sent, record.bytes_received));
-    chart.online_minutes =
-        WrapAdd(chart.online_minutes,
-                MinutesOf(ClockPartsDifference(SplitClock(record.StartClock()),
-                                               SplitClock(record.EndClock()))));
-
-    const StampTime start = StampTimeOf(record.start_stamp);
-    const StampTime end = StampTimeOf(record.end_stamp);
-
-    if (record.Has(kSessionTcpIp)) {
-      // TCP/IP positions count from StartHour:00 and wrap at midnight; the
-      // dial-up placement is not touched.
-      std::int64_t start_hour_on = start.hour;
-      std::int64_t end_hour_on = end.hour;
-      if (start_hour_on < start_hour) start_hour_on += 24;
-      if (end_hour_on < start_hour) end_hour_on += 24;
-      const std::int64_t first =
-          (start_hour_on - start_hour) * 60 + start.minute;
-      const std::int64_t last = (end_hour_on - start_hour) * 60 + end.minute;
-      MarkMinutes(chart, first, last, 1);
-      // A TCP/IP session as the last record: the bars reach its last
-      // position, and never stop short of the dial-up sessions before it
-      // (read literally, the rule would add this session's end minute to
-      // the dial-up shift, which has nothing to do with where it stands).
-      chart_end = std::max(dial_up_end, last);
-      continue;
-    }
-
-    if (dial_up.seen) {
-      dial_up.start_shift +=
-          60 * HoursForward(dial_up.prev_end_hour, start.hour);
-      dial_up.end_shift += 60 * HoursForward(dial_up.prev_end_hour, end.hour);
-    } else {
-      dial_up.end_shift = 60 * HoursForward(start.hour, end.hour);
-    }
-    // The gap since the previous dial-up session is cleared, TCP/IP marks
-    // in it included; then the session itself is marked.
-    MarkMinutes(chart, dial_up.next_free, dial_up.start_shift + start.minute,
-                0);
-    dial_up.next_free = dial_up.start_shift + start.minute;
-    dial_up.start_shift += 60 * HoursForward(start.hour, end.hour);
-    MarkMinutes(chart, dial_up.next_free, dial_up.end_shift + end.minute, 1);
-    dial_up.next_free = dial_up.end_shift + end.minute + 1;
-    dial_up.prev_end_hour = end.hour;
-    dial_up.seen = true;
-    dial_up_end = dial_up.end_shift + end.minute;
-    chart_end = dial_up_end;
-  }
+  // What the chart takes of each session is worked out as a part of the
+  // work file is read (on either of two threads, for a large file); the
+  // sessions are placed here, in file order, each after the one before.
+  ReadInParts<std::vector<BusyFigures>>(
+      work,
+      [](TextFile& file, std::int64_t end, std::vector<BusyFigures>& part) {
+        SessionRecord record;  // one record at a time, filled in place
+        while (file.RecordStartsBefore(end)) {
+          ReadSessionRecord(file, SessionLayout::kPlain, &record);
+          part.push_back(FiguresOf(record));
+        }
+      },
+      [&](std::vector<BusyFigures>& part) {
+        for (const BusyFigures& session : part) {
+          PlaceSession(session, start_hour, chart, dial_up, dial_up_end,
+                       chart_end);
+        }
+        part.clear();
+      },
+      [](FieldCursor& cursor) {
+        return CursorTakesSessionRecord(cursor, SessionLayout::kPlain);
+      });
   chart.chart_end = HoldTo32Bits(chart_end);
 }
 

@@ -24,6 +24,7 @@
 #include "page/format.h"
 #include "page/page.h"
 #include "reports/session/session_record.h"
+#include "textfile/part_reading.h"
 
 namespace kavmir {
 namespace {
@@ -326,12 +327,22 @@ std::int32_t MakeDetailTable(const ReportRequest& request,
   WriteTableHead(report, frame);
 
   const bool bbs_rows = on.On(KAVMIR_DETAIL_BBS_ROWS);
-  SessionRecord session;  // one record at a time, filled in place
-  while (!work.AtEndOfData()) {
-    ReadSessionRecord(work, layout.records, &session);
-    if (session.Has(kSessionBbsCall) && !bbs_rows) continue;  // no trace
-    WriteCentred(report, SessionRow(shown, session, layout).view());
-  }
+  // The rows of a part of the work file, made in memory (on either of two
+  // threads, for a large file), then written in order.
+  ReadInParts<RowsPart>(
+      work,
+      [&](TextFile& file, std::int64_t end, RowsPart& part) {
+        SessionRecord session;  // one record at a time, filled in place
+        while (file.RecordStartsBefore(end)) {
+          ReadSessionRecord(file, layout.records, &session);
+          if (session.Has(kSessionBbsCall) && !bbs_rows) continue;  // no trace
+          WriteCentred(part.rows, SessionRow(shown, session, layout).view());
+        }
+      },
+      [&](RowsPart& part) { part.WriteTo(report); },
+      [&](FieldCursor& cursor) {
+        return CursorTakesSessionRecord(cursor, layout.records);
+      });
   WriteCentred(report, frame.closing_row.view());
 
   if (on.On(KAVMIR_DETAIL_STATUS)) {

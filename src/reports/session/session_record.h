@@ -20,6 +20,8 @@
 
 namespace kavmir {
 
+class FieldCursor;
+
 // SessionFlags bits; other bits are ignored.
 inline constexpr std::int32_t kSessionAborted = 0x10;
 inline constexpr std::int32_t kSessionIncoming = 0x100;
@@ -63,6 +65,10 @@ bool ReadSessionRecord(TextFile& file, SessionLayout layout,
                        SessionRecord* record);
 // The same, as a value.
 SessionRecord ReadSessionRecord(TextFile& file, SessionLayout layout);
+// Reads one record through `cursor` (record_reader.h): true when it lay
+// whole in the cursor's block and read the plain way. For the look for
+// record starts of part_reading.h.
+bool CursorTakesSessionRecord(FieldCursor& cursor, SessionLayout layout);
 
 }  // namespace kavmir
 

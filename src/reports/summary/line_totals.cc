@@ -2,7 +2,10 @@
 
 #include "reports/summary/line_totals.h"
 
+#include <vector>
+
 #include "page/format.h"
+#include "textfile/part_reading.h"
 
 namespace kavmir {
 std::int32_t LineTotals::IncomingWithoutBbs() const {
@@ -13,16 +16,39 @@ ClockParts LineTotals::OnlineIncomingWithoutBbs() const {
   return ClockPartsDifference(online_bbs, online_incoming);
 }
 
+SessionFigures FiguresOf(const SessionRecord& session,
+                         const TotalsRules& rules) {
+  SessionFigures figures;
+  figures.flags = session.flags;
+  // Leading digits count; a text without them adds 0.
+  if (rules.adds_connect_speed) {
+    figures.speed = TextToInteger(session.connect_speed.view()).value;
+  }
+  figures.bytes_sent = session.bytes_sent;
+  figures.bytes_received = session.bytes_received;
+  figures.cps = session.cps;
+  // A session that ends after midnight gets the wrapped difference.
+  figures.duration = ClockPartsDifference(SplitClock(session.StartClock()),
+                                          SplitClock(session.EndClock()));
+  return figures;
+}
+
 void AddSession(const SessionRecord& session, const TotalsRules& rules,
+                LineTotals* totals) {
+  AddFigures(FiguresOf(session, rules), rules, totals);
+}
+
+void AddFigures(const SessionFigures& session, const TotalsRules& rules,
                 LineTotals* totals) {
   LineTotals& t = *totals;
   // One session may fall into several groups: each bit counts on its own.
   // The groups are added to without branches (a value masked to 0 adds
   // nothing): the bits come in any mix, and guessing them costs more.
-  const std::int32_t incoming = session.Has(kSessionIncoming) ? 1 : 0;
-  const std::int32_t bbs = session.Has(kSessionBbsCall) ? 1 : 0;
-  const std::int32_t outgoing = session.Has(kSessionOutgoing) ? 1 : 0;
-  const std::int32_t aborted = session.Has(kSessionAborted) ? 1 : 0;
+  const auto has = [&](std::int32_t bit) { return (session.flags & bit) != 0; };
+  const std::int32_t incoming = has(kSessionIncoming) ? 1 : 0;
+  const std::int32_t bbs = has(kSessionBbsCall) ? 1 : 0;
+  const std::int32_t outgoing = has(kSessionOutgoing) ? 1 : 0;
+  const std::int32_t aborted = has(kSessionAborted) ? 1 : 0;
   auto only = [](std::int32_t member, std::int32_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) &
                                      (0u - static_cast<std::uint32_t>(member)));
@@ -35,11 +61,8 @@ void AddSession(const SessionRecord& session, const TotalsRules& rules,
   t.outgoing_count = WrapAdd(t.outgoing_count, outgoing);
   t.other_count = WrapAdd(t.other_count, (1 - incoming) & (1 - aborted));
 
-  if (rules.adds_connect_speed) {
-    // Leading digits count; a text without them adds 0.
-    t.speed_sum =
-        WrapAdd(t.speed_sum, TextToInteger(session.connect_speed.view()).value);
-  }
+  if (rules.adds_connect_speed)
+    t.speed_sum = WrapAdd(t.speed_sum, session.speed);
 
   const std::int32_t rated = session.cps != 0 ? 1 : 0;
   t.sent_all = WrapAdd(t.sent_all, session.bytes_sent);
@@ -59,9 +82,7 @@ void AddSession(const SessionRecord& session, const TotalsRules& rules,
   t.cps_sum_outgoing = WrapAdd(t.cps_sum_outgoing, only(outgoing, session.cps));
   t.cps_count_outgoing = WrapAdd(t.cps_count_outgoing, outgoing & rated);
 
-  // A session that ends after midnight gets the wrapped difference.
-  const ClockParts duration = ClockPartsDifference(
-      SplitClock(session.StartClock()), SplitClock(session.EndClock()));
+  const ClockParts duration = session.duration;
   if (rules.online_all == OnlineSum::kDurations) {
     // AddDurations: the minutes of both, written out as hours and minutes.
     t.online_all =
@@ -80,12 +101,29 @@ void AddSession(const SessionRecord& session, const TotalsRules& rules,
 }
 
 LineTotals GatherLineTotals(TextFile& work, const TotalsRules& rules) {
+  // The figures of each part's sessions are worked out as the part is read
+  // (on either of two threads, for a large file); the clock sums, which
+  // depend on their order, are added here in file order.
   LineTotals totals;
-  SessionRecord session;  // one record at a time, filled in place
-  while (!work.AtEndOfData()) {
-    ReadSessionRecord(work, SessionLayout::kPlain, &session);
-    AddSession(session, rules, &totals);
-  }
+  ReadInParts<std::vector<SessionFigures>>(
+      work,
+      [&](TextFile& file, std::int64_t end,
+          std::vector<SessionFigures>& figures) {
+        SessionRecord session;  // one record at a time, filled in place
+        while (file.RecordStartsBefore(end)) {
+          ReadSessionRecord(file, SessionLayout::kPlain, &session);
+          figures.push_back(FiguresOf(session, rules));
+        }
+      },
+      [&](std::vector<SessionFigures>& figures) {
+        for (const SessionFigures& session : figures) {
+          AddFigures(session, rules, &totals);
+        }
+        figures.clear();
+      },
+      [](FieldCursor& cursor) {
+        return CursorTakesSessionRecord(cursor, SessionLayout::kPlain);
+      });
   return totals;
 }
 

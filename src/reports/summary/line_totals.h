@@ -80,7 +80,22 @@ struct TotalsRules {
   bool adds_connect_speed = true;  // the TCP/IP form ignores the speed text
 };
 
-// Folds one session into the totals.
+// What the totals take of one session: the figures worked out from its
+// record, apart from the totals (on any thread), and added in file order.
+struct SessionFigures {
+  std::int32_t flags = 0;
+  std::int32_t speed = 0;  // the speed text's leading digits, or 0
+  std::int32_t bytes_sent = 0;
+  std::int32_t bytes_received = 0;
+  std::int32_t cps = 0;
+  ClockParts duration;  // end clock - start clock, modulo 24 hours
+};
+SessionFigures FiguresOf(const SessionRecord& session,
+                         const TotalsRules& rules);
+void AddFigures(const SessionFigures& session, const TotalsRules& rules,
+                LineTotals* totals);
+
+// Folds one session into the totals: its figures, added.
 void AddSession(const SessionRecord& session, const TotalsRules& rules,
                 LineTotals* totals);
 

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+//
+// A work file read in parts, on the calling thread and, for a large file,
+// one more: ReadInParts.
+//
+// A report reads its records with a loop of its own, from where the file
+// stands up to a given offset, into a part (its rows in memory, or the few
+// figures of each record it needs), and uses the parts in file order on the
+// calling thread (the rows written to the report, the figures added to its
+// totals). The first megabyte is read that way from the file's start. The
+// rest of a larger file is cut at record starts found by looking (a point
+// where several records in a row read whole and plain), and its parts are
+// read by two threads at once, each with reads of its own.
+//
+// A part is used only when the part before it is known to have ended
+// exactly where it begins, so each part's records are read from a start a
+// reading from the file's start also reaches, and read the same: the
+// records, and the order they are used in, are those of one reading from
+// the start, whatever the cuts. A part that stops anywhere else (the look
+// was wrong) leaves the rest to be read in order on the calling thread; a
+// part that reaches the end of the data ends the reading.
+//
+// The second thread is started for a file past the first megabyte only,
+// and stopped and joined before ReadInParts returns or throws. An
+// exception of a part's reading reaches the caller as if thrown there.
+
+#ifndef KAVMIR_TEXTFILE_PART_READING_H_
+#define KAVMIR_TEXTFILE_PART_READING_H_
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "textfile/text_file.h"
+
+namespace kavmir {
+
+class FieldCursor;  // record_reader.h
+
+// No end: the reading goes on to the end of the data.
+inline constexpr std::int64_t kNoPartEnd =
+    std::numeric_limits<std::int64_t>::max();
+
+// A report's reading of its work file, part by part.
+class PartReader {
+ public:
+  class Part {
+   public:
+    virtual ~Part() = default;
+  };
+
+  virtual ~PartReader() = default;
+  virtual std::unique_ptr<Part> NewPart() const = 0;
+  // Reads records into `part` from the file's position on, while the data
+  // lasts and the next record (its blanks passed over) starts before
+  // `end`: `while (file.RecordStartsBefore(end)) { ... }`. May run on any
+  // thread, several at once on parts of their own.
+  virtual void Read(TextFile& file, std::int64_t end, Part& part) const = 0;
+  // Uses a part and leaves it empty for the next. On the calling thread,
+  // in file order.
+  virtual void Use(Part& part) = 0;
+  // Reads one record through `cursor`: true when it lay whole in the
+  // cursor's block and read the plain way. For the look for record starts;
+  // may run on any thread.
+  virtual bool TakesRecord(FieldCursor& cursor) const = 0;
+};
+
+// Reads `work` (open for reading, at its start) to the end of its data
+// through `reader`.
+void ReadInParts(TextFile& work, PartReader& reader);
+
+// The sizes ReadInParts works with; the defaults serve every caller.
+struct PartSizes {
+  std::int64_t lead = std::int64_t{1} << 20;    // read in order first
+  std::int64_t part = std::int64_t{256} << 10;  // bytes of a part
+  int parts_at_once = 4;  // parts read ahead of the one used next
+  bool second_thread = true;
+};
+// Test seam: puts `sizes` in place and returns those it replaced. Not
+// thread safe; call only while no library call runs.
+PartSizes SetPartSizesForTesting(const PartSizes& sizes);
+
+// A part whose reading makes text (a table's rows): written in memory,
+// then to the report when the part is used.
+struct RowsPart {
+  RowsPart() { rows.OpenInMemory(); }
+  void WriteTo(TextFile& report) {
+    report.WriteText(rows.memory());
+    rows.ClearMemory();
+  }
+  TextFile rows;
+};
+
+// A PartReader of three functions over a part type `P` (default
+// constructed, emptied by the `use` function):
+//   read(TextFile& file, std::int64_t end, P& part)   as PartReader::Read
+//   use(P& part)                                      as PartReader::Use
+//   takes(FieldCursor& cursor) -> bool                as TakesRecord
+template <typename P, typename ReadFn, typename UseFn, typename TakesFn>
+class PartReaderOf final : public PartReader {
+ public:
+  PartReaderOf(ReadFn read, UseFn use, TakesFn takes)
+      : read_(std::move(read)),
+        use_(std::move(use)),
+        takes_(std::move(takes)) {}
+
+  std::unique_ptr<Part> NewPart() const override {
+    return std::make_unique<Holder>();
+  }
+  void Read(TextFile& file, std::int64_t end, Part& part) const override {
+    read_(file, end, static_cast<Holder&>(part).value);
+  }
+  void Use(Part& part) override { use_(static_cast<Holder&>(part).value); }
+  bool TakesRecord(FieldCursor& cursor) const override {
+    return takes_(cursor);
+  }
+
+ private:
+  struct Holder final : Part {
+    P value;
+  };
+  ReadFn read_;
+  UseFn use_;
+  TakesFn takes_;
+};
+
+template <typename P, typename ReadFn, typename UseFn, typename TakesFn>
+void ReadInParts(TextFile& work, ReadFn read, UseFn use, TakesFn takes) {
+  PartReaderOf<P, ReadFn, UseFn, TakesFn> reader(
+      std::move(read), std::move(use), std::move(takes));
+  ReadInParts(work, reader);
+}
+
+}  // namespace kavmir
+
+#endif  // KAVMIR_TEXTFILE_PART_READING_H_
