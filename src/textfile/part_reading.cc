@@ -2,13 +2,10 @@
 
 #include "textfile/part_reading.h"
 
-#include <array>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <system_error>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "textfile/record_reader.h"
@@ -71,8 +68,6 @@ std::int64_t FindRecordStart(const TextFile& work, const PartReader& reader,
 // ---------------------------------------------------------------------
 
 struct Task {
-  enum class State { kFree, kReady, kRunning, kDone };
-  State state = State::kFree;
   std::int64_t begin = 0;
   std::int64_t end = kNoPartEnd;
   std::unique_ptr<PartReader::Part> part;
@@ -103,30 +98,23 @@ class ParallelParts {
   ParallelParts(const TextFile& work, PartReader& reader)
       : work_(work),
         reader_(reader),
-        tasks_(static_cast<std::size_t>(part_sizes.parts_at_once)) {
+        tasks_(static_cast<std::size_t>(part_sizes.parts_at_once)),
+        ranges_(2),
+        in_order_(tasks_.size(), [this](std::size_t slot, int thread) {
+          RunTask(work_, reader_, tasks_[slot],
+                  ranges_[static_cast<std::size_t>(thread)]);
+        }) {
     for (Task& task : tasks_) task.part = reader_.NewPart();
   }
-  ~ParallelParts() { Stop(); }
-  ParallelParts(const ParallelParts&) = delete;
-  ParallelParts& operator=(const ParallelParts&) = delete;
 
-  // Starts the second thread; false when it cannot be had.
-  bool Start() {
-    try {
-      thread_ = std::thread([this] { Work(); });
-    } catch (const std::system_error&) {
-      return false;
-    }
-    return true;
-  }
+  bool Start() { return in_order_.Start(); }
 
   std::int64_t Run(std::int64_t from) {
     std::int64_t next_begin = from;
     bool all_made = false;
-    const auto ring = static_cast<std::uint64_t>(tasks_.size());
     for (;;) {
-      while (!all_made && made_ < used_ + ring) {
-        Task& task = tasks_[made_ % ring];
+      while (!all_made && in_order_.HasRoom()) {
+        Task& task = tasks_[in_order_.NextSlot()];
         task.begin = next_begin;
         task.end =
             FindRecordStart(work_, reader_, next_begin + part_sizes.part);
@@ -134,101 +122,25 @@ class ParallelParts {
         task.error = nullptr;
         all_made = task.end == kNoPartEnd;
         next_begin = task.end;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          task.state = Task::State::kReady;
-          ++made_;
-        }
-        wake_worker_.notify_one();
+        in_order_.Ready();
       }
-      if (used_ == made_) return kNoPartEnd;
-      Task& next = tasks_[used_ % ring];
-      WaitOrHelp(next);
+      if (in_order_.AllUsed()) return kNoPartEnd;
+      Task& next = tasks_[in_order_.WaitForNext()];
       if (next.error) std::rethrow_exception(next.error);
-      reader_.Use(*next.part);
-      const bool ended = next.ended;
-      const std::int64_t stopped_at = next.stopped_at;
-      const std::int64_t end = next.end;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        next.state = Task::State::kFree;
-        ++used_;
-      }
-      if (ended) return kNoPartEnd;
+      const bool go_on = reader_.Use(*next.part);
+      in_order_.Used();
+      if (next.ended || !go_on) return kNoPartEnd;
       // Stopped where no part begins: the rest goes in order from there.
-      if (stopped_at != end) return stopped_at;
+      if (next.stopped_at != next.end) return next.stopped_at;
     }
   }
 
  private:
-  // Until `next` is read: reads parts ready to be read on this thread
-  // meanwhile (the oldest first), or waits for the other thread.
-  void WaitOrHelp(Task& next) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (next.state == Task::State::kDone) return;
-      Task* ready = OldestReady();
-      if (ready == nullptr) {
-        done_.wait(lock);
-        continue;
-      }
-      ready->state = Task::State::kRunning;
-      lock.unlock();
-      RunTask(work_, reader_, *ready, range_);
-      lock.lock();
-      ready->state = Task::State::kDone;
-    }
-  }
-
-  // REQUIRES: mutex_ held.
-  Task* OldestReady() {
-    const auto ring = static_cast<std::uint64_t>(tasks_.size());
-    for (std::uint64_t n = used_; n < made_; ++n) {
-      Task& task = tasks_[n % ring];
-      if (task.state == Task::State::kReady) return &task;
-    }
-    return nullptr;
-  }
-
-  void Work() {
-    TextFile range;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      Task* ready = nullptr;
-      wake_worker_.wait(
-          lock, [&] { return stop_ || (ready = OldestReady()) != nullptr; });
-      if (stop_) return;
-      ready->state = Task::State::kRunning;
-      lock.unlock();
-      RunTask(work_, reader_, *ready, range);
-      lock.lock();
-      ready->state = Task::State::kDone;
-      done_.notify_all();
-    }
-  }
-
-  // Stops the second thread after the part it reads, and joins it.
-  void Stop() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_worker_.notify_all();
-    thread_.join();
-  }
-
   const TextFile& work_;
   PartReader& reader_;
-  std::vector<Task> tasks_;  // a ring: part n in tasks_[n % size]
-  std::uint64_t made_ = 0;   // parts made ready so far
-  std::uint64_t used_ = 0;   // parts used so far
-  TextFile range_;           // this thread's reader
-  std::mutex mutex_;
-  std::condition_variable wake_worker_;
-  std::condition_variable done_;
-  bool stop_ = false;
-  std::thread thread_;
+  std::vector<Task> tasks_;
+  std::vector<TextFile> ranges_;  // one reader for each thread
+  InOrder in_order_;
 };
 
 // Reads `file` from where it stands to the end of its data, part by part,
@@ -236,11 +148,98 @@ class ParallelParts {
 void ReadInOrder(TextFile& file, PartReader& reader, PartReader::Part& part) {
   do {
     reader.Read(file, file.position() + part_sizes.part, part);
-    reader.Use(part);
+    if (!reader.Use(part)) return;
   } while (!file.AtEndOfData());
 }
 
 }  // namespace
+
+// --- InOrder
+// -------------------------------------------------------------------
+
+InOrder::InOrder(std::size_t slots,
+                 std::function<void(std::size_t slot, int thread)> run)
+    : run_(std::move(run)), states_(slots, State::kFree) {}
+
+InOrder::~InOrder() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+bool InOrder::Start() {
+  try {
+    thread_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void InOrder::Ready() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    states_[NextSlot()] = State::kReady;
+    ++made_;
+  }
+  wake_.notify_one();
+}
+
+bool InOrder::OldestReady(std::size_t* slot) const {
+  for (std::size_t n = used_; n < made_; ++n) {
+    const std::size_t at = n % states_.size();
+    if (states_[at] == State::kReady) {
+      *slot = at;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t InOrder::WaitForNext() {
+  const std::size_t next = used_ % states_.size();
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (states_[next] != State::kDone) {
+    std::size_t ready = 0;
+    if (!OldestReady(&ready)) {
+      done_.wait(lock);
+      continue;
+    }
+    states_[ready] = State::kRunning;
+    lock.unlock();
+    run_(ready, 0);
+    lock.lock();
+    states_[ready] = State::kDone;
+  }
+  return next;
+}
+
+void InOrder::Used() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  states_[used_ % states_.size()] = State::kFree;
+  ++used_;
+}
+
+void InOrder::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    std::size_t ready = 0;
+    wake_.wait(lock, [&] { return stop_ || OldestReady(&ready); });
+    if (stop_) return;
+    states_[ready] = State::kRunning;
+    lock.unlock();
+    run_(ready, 1);
+    lock.lock();
+    states_[ready] = State::kDone;
+    done_.notify_all();
+  }
+}
+
+const PartSizes& CurrentPartSizes() { return part_sizes; }
 
 PartSizes SetPartSizesForTesting(const PartSizes& sizes) {
   const PartSizes replaced = part_sizes;
@@ -251,8 +250,7 @@ PartSizes SetPartSizesForTesting(const PartSizes& sizes) {
 void ReadInParts(TextFile& work, PartReader& reader) {
   const std::unique_ptr<PartReader::Part> part = reader.NewPart();
   reader.Read(work, part_sizes.lead, *part);
-  reader.Use(*part);
-  if (work.AtEndOfData()) return;
+  if (!reader.Use(*part) || work.AtEndOfData()) return;
   std::int64_t resume_at = work.position();
   // Parts read at offsets need a file that has them: a pipe or FIFO (a
   // host's stream) has not, and is read in order. The byte at the position

@@ -27,10 +27,17 @@
 #ifndef KAVMIR_TEXTFILE_PART_READING_H_
 #define KAVMIR_TEXTFILE_PART_READING_H_
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "textfile/text_file.h"
 
@@ -58,8 +65,8 @@ class PartReader {
   // thread, several at once on parts of their own.
   virtual void Read(TextFile& file, std::int64_t end, Part& part) const = 0;
   // Uses a part and leaves it empty for the next. On the calling thread,
-  // in file order.
-  virtual void Use(Part& part) = 0;
+  // in file order. False stops the reading: no later part is used.
+  virtual bool Use(Part& part) = 0;
   // Reads one record through `cursor`: true when it lay whole in the
   // cursor's block and read the plain way. For the look for record starts;
   // may run on any thread.
@@ -77,9 +84,61 @@ struct PartSizes {
   int parts_at_once = 4;  // parts read ahead of the one used next
   bool second_thread = true;
 };
+// The sizes in force.
+const PartSizes& CurrentPartSizes();
 // Test seam: puts `sizes` in place and returns those it replaced. Not
 // thread safe; call only while no library call runs.
 PartSizes SetPartSizesForTesting(const PartSizes& sizes);
+
+// Tasks made ready in order, run on the calling thread and one more, and
+// used in order on the calling thread: work cut in parts whose results go
+// out in their order. Each task has a slot from Ready to Used; the caller
+// keeps what a slot holds. The calling thread runs ready tasks itself
+// while it waits for the next one to use.
+class InOrder {
+ public:
+  // run(slot, thread) runs the task in `slot`; `thread` is 0 on the calling
+  // thread and 1 on the other (for storage of each thread's own). It must
+  // not throw.
+  InOrder(std::size_t slots,
+          std::function<void(std::size_t slot, int thread)> run);
+  // Stops the other thread after the task it runs, and joins it.
+  ~InOrder();
+  InOrder(const InOrder&) = delete;
+  InOrder& operator=(const InOrder&) = delete;
+
+  // Starts the other thread; false when none can be had (and then no task
+  // may be made ready).
+  [[nodiscard]] bool Start();
+  // A slot is free for the next task, and which.
+  bool HasRoom() const { return made_ < used_ + states_.size(); }
+  std::size_t NextSlot() const { return made_ % states_.size(); }
+  // The next task, filled in its slot, may run.
+  void Ready();
+  // Every task made ready was used.
+  bool AllUsed() const { return used_ == made_; }
+  // Waits until the oldest task not yet used has run (running ready tasks
+  // here meanwhile); its slot. REQUIRES: !AllUsed().
+  std::size_t WaitForNext();
+  // The oldest task was used: its slot is free.
+  void Used();
+
+ private:
+  enum class State { kFree, kReady, kRunning, kDone };
+  // The slot of the oldest ready task, or none. REQUIRES: mutex_ held.
+  bool OldestReady(std::size_t* slot) const;
+  void Work();
+
+  std::function<void(std::size_t, int)> run_;
+  std::vector<State> states_;  // a ring: task n in slot n % size
+  std::size_t made_ = 0;       // tasks made ready
+  std::size_t used_ = 0;       // tasks used
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a task is ready, or stop_
+  std::condition_variable done_;  // a task has run
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 // A part whose reading makes text (a table's rows): written in memory,
 // then to the report when the part is used.
@@ -95,7 +154,7 @@ struct RowsPart {
 // A PartReader of three functions over a part type `P` (default
 // constructed, emptied by the `use` function):
 //   read(TextFile& file, std::int64_t end, P& part)   as PartReader::Read
-//   use(P& part)                                      as PartReader::Use
+//   use(P& part) -> void, or bool                     as PartReader::Use
 //   takes(FieldCursor& cursor) -> bool                as TakesRecord
 template <typename P, typename ReadFn, typename UseFn, typename TakesFn>
 class PartReaderOf final : public PartReader {
@@ -111,7 +170,15 @@ class PartReaderOf final : public PartReader {
   void Read(TextFile& file, std::int64_t end, Part& part) const override {
     read_(file, end, static_cast<Holder&>(part).value);
   }
-  void Use(Part& part) override { use_(static_cast<Holder&>(part).value); }
+  bool Use(Part& part) override {
+    P& value = static_cast<Holder&>(part).value;
+    if constexpr (std::is_void_v<decltype(use_(value))>) {
+      use_(value);
+      return true;
+    } else {
+      return use_(value);
+    }
+  }
   bool TakesRecord(FieldCursor& cursor) const override {
     return takes_(cursor);
   }

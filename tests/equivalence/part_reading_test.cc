@@ -85,15 +85,49 @@ const std::vector<Table>& Tables() {
   return tables;
 }
 
-// Damage a host does not write, put into a realistic file at random line
-// starts.
-std::string Damaged(std::string bytes, kavmir_test::Random& random) {
+// Lines of a record of `kind`.
+std::size_t LinesOf(WorkKind kind) {
+  switch (kind) {
+    case WorkKind::kSession:
+      return 12;
+    case WorkKind::kNumberedSession:
+    case WorkKind::kLink:
+      return 13;
+    case WorkKind::kTraffic:
+      return 17;
+  }
+  return 1;
+}
+
+// Where line `line` (from 0) of `bytes` starts, or npos.
+std::size_t LineStart(const std::string& bytes, std::size_t line) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < line && at != std::string::npos; ++n) {
+    at = bytes.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at;
+}
+
+// Damage a host does not write, put into a realistic file of `kind` at
+// random line starts, or between two records.
+std::string Damaged(std::string bytes, WorkKind kind,
+                    kavmir_test::Random& random) {
   const int damage = 1 + static_cast<int>(random.Below(6));
   for (int d = 0; d < damage; ++d) {
     std::size_t at = random.Below(static_cast<std::uint32_t>(bytes.size()));
     at = bytes.find('\n', at);
     if (at == std::string::npos) continue;
     ++at;  // a line start
+    if (random.Percent(30)) {
+      // Blank lines between two records.
+      const std::size_t record = random.Below(200);
+      at = LineStart(bytes, record * LinesOf(kind));
+      if (at != std::string::npos) {
+        bytes.insert(at, random.Percent(50) ? "\r\n" : " \r\n\r\n");
+      }
+      continue;
+    }
     switch (random.Below(8)) {
       case 0:
         bytes.insert(at, "\r\n\r\n  \r\n");  // blank lines
@@ -156,7 +190,7 @@ TEST(PartReading, EveryTableReadsInPartsAsInOrder) {
       const std::string realistic =
           generator.WorkFile(kind, Flavour::kRealistic, 400 + 300 * n).bytes;
       files.push_back(n == 0 ? realistic
-                             : Damaged(realistic, generator.random()));
+                             : Damaged(realistic, kind, generator.random()));
     }
     files.push_back(generator.WorkFile(kind, Flavour::kExtreme, 200).bytes);
     files.push_back(generator.WorkFile(kind, Flavour::kHostile, 200).bytes);
@@ -170,6 +204,33 @@ TEST(PartReading, EveryTableReadsInPartsAsInOrder) {
       }
     }
   }
+}
+
+// The lines table, whose rows of many records are made in parts on two
+// threads, against all made in order: the host's records as a generator
+// fills them, hostile ones among them, enough for many parts.
+TEST(PartReading, TheLinesTableMakesItsRowsInPartsAsInOrder) {
+  WorkGenerator generator(2028);
+  std::vector<LineRecord> lines;
+  while (lines.size() < 20000) {
+    const kavmir_test::LineRecords some = generator.Lines(
+        lines.size() % 3 == 0 ? Flavour::kHostile : Flavour::kRealistic);
+    lines.insert(lines.end(), some.records.begin(), some.records.end());
+  }
+  const auto count = static_cast<std::int32_t>(lines.size());
+  auto report = [&](bool second_thread) {
+    kavmir_test::CallFolder folder;
+    PartSizes sizes = CurrentPartSizes();
+    sizes.second_thread = second_thread;
+    const PartSizes kept = SetPartSizesForTesting(sizes);
+    const std::int32_t result =
+        MakeLinesTable(&folder.request(), lines.data(), &count);
+    SetPartSizesForTesting(kept);
+    return std::to_string(result) + "\n" + folder.Report();
+  };
+  const std::string want = report(false);
+  EXPECT_GT(want.size(), 20000u * 80u);
+  EXPECT_TRUE(report(true) == want);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "frame/call_files.h"
 #include "frame/switches.h"
@@ -229,6 +230,18 @@ char BarCell(std::int32_t share, MailKind kind, std::size_t row) {
                              : kBarShades[static_cast<std::size_t>(kind)][0];
 }
 
+// What a band takes of one link's record: its address and the shares of
+// the mail kinds it sent and received.
+struct BandLink {
+  ShortText address;
+  PerMailKind sent;
+  PerMailKind received;
+};
+
+BandLink BandLinkOf(const TrafficRecord& record) {
+  return {record.address, Shares(record.sent), Shares(record.received)};
+}
+
 // One band of the bar chart, built link by link.
 class Band {
  public:
@@ -237,13 +250,13 @@ class Band {
     for (std::size_t r = 0; r < kBandRows; ++r) lines_[r] = kBandStarts[r];
   }
 
-  void AddLink(const TrafficRecord& record) {
+  void AddLink(const BandLink& link) {
     // Written whole: a wider address pushes the later ones to the right.
     // Like every built text the line holds at most 255 characters; four
     // addresses of more than 60 characters lose their tail.
-    address_line_.Append(CentreInField(record.address, kBlockWidth).view());
-    const PerMailKind sent = Shares(record.sent);
-    const PerMailKind received = Shares(record.received);
+    address_line_.Append(CentreInField(link.address, kBlockWidth).view());
+    const PerMailKind& sent = link.sent;
+    const PerMailKind& received = link.received;
     for (std::size_t r = 0; r < kBarRows; ++r) {
       // Four sent shares, a space, four received shares, then spaces.
       char row[kBlockWidth];
@@ -296,18 +309,130 @@ void WriteTable(CallFiles& files, const TableParts& parts,
   WriteCentred(files.report(), closing_row.view());
 }
 
-void WriteBarChart(TextFile& work, TextFile& report) {
+// Fills `band` from its `links` on: records are read without looking for
+// the end of the data (past it a record reads with an empty address, which
+// ends the band); a value that does not convert, or a failed read, ends
+// the band too.
+void FillBand(TextFile& work, Band* band, std::size_t links) {
   TrafficRecord record;  // one record at a time, filled in place
+  for (; links < kLinksPerBand; ++links) {
+    if (!ReadTrafficRecord(work, &record) || record.address.empty()) return;
+    band->AddLink(BandLinkOf(record));
+  }
+}
+
+// The bands from where `work` stands: the band in hand first (when there
+// is one, `links` links in it), then a band for every record that starts
+// one, to the end of the data.
+void WriteBandsInOrder(TextFile& work, TextFile& report, Band* in_hand,
+                       std::size_t links) {
+  if (in_hand != nullptr) {
+    FillBand(work, in_hand, links);
+    in_hand->Write(report);
+  }
   while (!work.AtEndOfData()) {
     Band band;
-    // Records are read without looking for the end of the data: past it a
-    // record reads with an empty address, which ends the band.
-    for (std::size_t link = 0; link < kLinksPerBand; ++link) {
-      // A value that does not convert, or a failed read, ends the band.
-      if (!ReadTrafficRecord(work, &record) || record.address.empty()) break;
-      band.AddLink(record);
-    }
+    FillBand(work, &band, 0);
     band.Write(report);
+  }
+}
+
+// One record as the bands take it, read in a part.
+struct BarItem {
+  bool ends_band = false;      // did not convert, or an empty address
+  bool blanks_before = false;  // blanks were passed over before it
+  std::int64_t from = 0;       // where its reading began, blanks included
+  BandLink link;
+};
+
+// A part's records, and the blanks passed over behind the last of them.
+struct BarPart {
+  std::vector<BarItem> items;
+  std::int64_t blanks_from = -1;  // where they began, -1 for none
+};
+
+void ReadBarPart(TextFile& file, std::int64_t end, BarPart& part) {
+  TrafficRecord record;  // one record at a time, filled in place
+  for (;;) {
+    const std::int64_t from = file.position();
+    if (!file.RecordStartsBefore(end)) {
+      if (file.position() != from) part.blanks_from = from;
+      return;
+    }
+    BarItem& item = part.items.emplace_back();
+    item.from = from;
+    item.blanks_before = file.position() != from;
+    item.ends_band =
+        !ReadTrafficRecord(file, &record) || record.address.empty();
+    if (!item.ends_band) item.link = BandLinkOf(record);
+  }
+}
+
+// The bands. A band's records are read one right after the other, blanks
+// and all; only a band's first record is looked for past blanks. The
+// records are read in parts (on two threads, for a large file) the way a
+// band's first record is, and put into bands here in order; where blanks
+// were passed over inside a band, the rest is read in order from there, as
+// a band reads it.
+void WriteBarChart(TextFile& work, TextFile& report) {
+  char probe = 0;
+  if (!CurrentPartSizes().second_thread || work.PeekAt(0, &probe, 1) != 1) {
+    // Not to be read again from a point (a pipe, say), or empty; or one
+    // thread only, as the tests ask for the plain way.
+    WriteBandsInOrder(work, report, nullptr, 0);
+    WriteCentred(report, kLegend);
+    return;
+  }
+  Band band;
+  std::size_t links = 0;
+  bool in_band = false;
+  std::int64_t blanks_from = -1;  // blanks passed over before the next record
+  std::int64_t resume_at = -1;
+  ReadInParts<BarPart>(
+      work, ReadBarPart,
+      [&](BarPart& part) {
+        for (BarItem& item : part.items) {
+          std::int64_t from = item.from;
+          if (blanks_from >= 0) {
+            from = blanks_from;
+            blanks_from = -1;
+          } else if (!item.blanks_before) {
+            from = -1;
+          }
+          if (!in_band) {
+            band = Band();
+            links = 0;
+            in_band = true;
+          } else if (from >= 0) {
+            resume_at = from;  // blanks inside a band: read in order
+            return false;
+          }
+          if (item.ends_band) {
+            band.Write(report);
+            in_band = false;
+            continue;
+          }
+          band.AddLink(item.link);
+          if (++links == kLinksPerBand) {
+            band.Write(report);
+            in_band = false;
+          }
+        }
+        blanks_from = part.blanks_from;
+        part.items.clear();
+        part.blanks_from = -1;
+        return true;
+      },
+      CursorTakesTrafficRecord);
+  // Blanks at the end of the data inside a band are read as a band reads
+  // them, too.
+  if (resume_at < 0 && in_band && blanks_from >= 0) resume_at = blanks_from;
+  if (resume_at >= 0) {
+    TextFile range;
+    range.OpenRange(work, resume_at, kNoPartEnd);
+    WriteBandsInOrder(range, report, in_band ? &band : nullptr, links);
+  } else if (in_band) {
+    band.Write(report);  // the data ended inside it
   }
   WriteCentred(report, kLegend);
 }

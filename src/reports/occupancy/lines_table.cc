@@ -2,8 +2,10 @@
 
 #include "reports/occupancy/lines_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <limits>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 #include "page/cp866.h"
 #include "page/format.h"
 #include "page/page.h"
+#include "textfile/part_reading.h"
 #include "textfile/text_file.h"
 
 namespace kavmir {
@@ -225,6 +228,81 @@ ShortText FormatDate(std::int32_t day, std::int32_t month, std::int64_t year) {
   return text;
 }
 
+// The rows of records `number` to `last` (counting from 1), the first of
+// them at `record`, into `out`. The pointer steps on one record at a time,
+// and only while another row follows, so it never leaves the host's array
+// and no offset (i - 1) * 1546 is ever formed. Row numbers are 64 bits
+// wide so that a count of 2147483647 ends the loop cleanly.
+void WriteRowsOf(TextFile& out, const ShownColumns<Column>& columns,
+                 const LineRecord* record, std::int64_t number,
+                 std::int64_t last, DatesCells& dates) {
+  for (;; ++record) {
+    WriteCentred(
+        out,
+        BuildLineRow(columns, LineView::Of(*record), number, dates).view());
+    if (number++ == last) break;
+  }
+}
+
+// Records a part of the rows holds.
+constexpr std::int64_t kLinesPerPart = 2048;
+
+// A part of the rows: records `number` to `last`, the first at `record`.
+struct LinesPart {
+  const LineRecord* record = nullptr;
+  std::int64_t number = 0;
+  std::int64_t last = 0;
+  RowsPart rows;
+  std::exception_ptr error;  // of making the rows, for the calling thread
+};
+
+// Every row, in order. Many records are made into rows in parts on two
+// threads (each with a date cache of its own), and written in order.
+void WriteLineRows(TextFile& report, const ShownColumns<Column>& columns,
+                   const LineRecord* first, std::int32_t count,
+                   const CalendarDate& reference) {
+  if (count < 1) return;
+  std::array<DatesCells, 2> dates = {DatesCells(reference),
+                                     DatesCells(reference)};
+  if (count <= 2 * kLinesPerPart || !CurrentPartSizes().second_thread) {
+    WriteRowsOf(report, columns, first, 1, count, dates[0]);
+    return;
+  }
+  std::array<LinesPart, 4> parts;
+  InOrder in_order(parts.size(), [&](std::size_t slot, int thread) {
+    LinesPart& part = parts[slot];
+    try {
+      WriteRowsOf(part.rows.rows, columns, part.record, part.number, part.last,
+                  dates[static_cast<std::size_t>(thread)]);
+    } catch (...) {
+      part.error = std::current_exception();
+    }
+  });
+  const LineRecord* record = first;
+  std::int64_t number = 1;
+  if (!in_order.Start()) {
+    WriteRowsOf(report, columns, first, 1, count, dates[0]);
+    return;
+  }
+  for (;;) {
+    while (number <= count && in_order.HasRoom()) {
+      LinesPart& part = parts[in_order.NextSlot()];
+      part.record = record;
+      part.number = number;
+      part.last = std::min<std::int64_t>(number + kLinesPerPart - 1, count);
+      // The next part's first record, when there is one.
+      if (part.last < count) record += part.last - number + 1;
+      number = part.last + 1;
+      in_order.Ready();
+    }
+    if (in_order.AllUsed()) return;
+    LinesPart& part = parts[in_order.WaitForNext()];
+    if (part.error) std::rethrow_exception(part.error);
+    part.rows.WriteTo(report);
+    in_order.Used();
+  }
+}
+
 // --- The table ---------------------------------------------------------------
 
 std::int32_t MakeLinesTable(const ReportRequest& request,
@@ -242,19 +320,8 @@ std::int32_t MakeLinesTable(const ReportRequest& request,
 
   // The local date, once per call: every row counts from the same day.
   const platform::LocalDate today = files.Today();
-  DatesCells dates(CalendarDate{today.year, today.month, today.day});
-
-  // Records lie back to back. The pointer steps on one record at a time,
-  // and only while another row follows, so it never leaves the host's
-  // array and no offset (i - 1) * 1546 is ever formed. The row number is
-  // 64 bits wide so that a count of 2147483647 ends the loop cleanly.
-  const LineRecord* record = first;
-  for (std::int64_t number = 1; number <= count; ++number) {
-    WriteCentred(
-        report,
-        BuildLineRow(columns, LineView::Of(*record), number, dates).view());
-    if (number < count) ++record;
-  }
+  const CalendarDate reference{today.year, today.month, today.day};
+  WriteLineRows(report, columns, first, count, reference);
 
   WriteCentred(report, frame.closing_row.view());
   return files.Finish();
