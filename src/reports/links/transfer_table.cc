@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -230,16 +231,15 @@ char BarCell(std::int32_t share, MailKind kind, std::size_t row) {
                              : kBarShades[static_cast<std::size_t>(kind)][0];
 }
 
-// What a band takes of one link's record: its address and the shares of
-// the mail kinds it sent and received.
-struct BandLink {
-  ShortText address;
+// What a band takes of one link's record besides its address: the shares
+// of the mail kinds it sent and received.
+struct BandShares {
   PerMailKind sent;
   PerMailKind received;
 };
 
-BandLink BandLinkOf(const TrafficRecord& record) {
-  return {record.address, Shares(record.sent), Shares(record.received)};
+BandShares SharesOf(const TrafficRecord& record) {
+  return {Shares(record.sent), Shares(record.received)};
 }
 
 // One band of the bar chart, built link by link.
@@ -250,13 +250,13 @@ class Band {
     for (std::size_t r = 0; r < kBandRows; ++r) lines_[r] = kBandStarts[r];
   }
 
-  void AddLink(const BandLink& link) {
+  void AddLink(std::string_view address, const BandShares& shares) {
     // Written whole: a wider address pushes the later ones to the right.
     // Like every built text the line holds at most 255 characters; four
     // addresses of more than 60 characters lose their tail.
-    address_line_.Append(CentreInField(link.address, kBlockWidth).view());
-    const PerMailKind& sent = link.sent;
-    const PerMailKind& received = link.received;
+    address_line_.Append(CentreInField(ShortText(address), kBlockWidth).view());
+    const PerMailKind& sent = shares.sent;
+    const PerMailKind& received = shares.received;
     for (std::size_t r = 0; r < kBarRows; ++r) {
       // Four sent shares, a space, four received shares, then spaces.
       char row[kBlockWidth];
@@ -317,7 +317,7 @@ void FillBand(TextFile& work, Band* band, std::size_t links) {
   TrafficRecord record;  // one record at a time, filled in place
   for (; links < kLinksPerBand; ++links) {
     if (!ReadTrafficRecord(work, &record) || record.address.empty()) return;
-    band->AddLink(BandLinkOf(record));
+    band->AddLink(record.address.view(), SharesOf(record));
   }
 }
 
@@ -342,12 +342,15 @@ struct BarItem {
   bool ends_band = false;      // did not convert, or an empty address
   bool blanks_before = false;  // blanks were passed over before it
   std::int64_t from = 0;       // where its reading began, blanks included
-  BandLink link;
+  std::size_t address_at = 0;  // its address in the part's addresses
+  std::size_t address_size = 0;
+  BandShares shares;
 };
 
 // A part's records, and the blanks passed over behind the last of them.
 struct BarPart {
   std::vector<BarItem> items;
+  std::string addresses;          // of the items, one after the other
   std::int64_t blanks_from = -1;  // where they began, -1 for none
 };
 
@@ -364,7 +367,12 @@ void ReadBarPart(TextFile& file, std::int64_t end, BarPart& part) {
     item.blanks_before = file.position() != from;
     item.ends_band =
         !ReadTrafficRecord(file, &record) || record.address.empty();
-    if (!item.ends_band) item.link = BandLinkOf(record);
+    if (!item.ends_band) {
+      item.address_at = part.addresses.size();
+      item.address_size = record.address.size();
+      part.addresses.append(record.address.view());
+      item.shares = SharesOf(record);
+    }
   }
 }
 
@@ -412,7 +420,9 @@ void WriteBarChart(TextFile& work, TextFile& report) {
             in_band = false;
             continue;
           }
-          band.AddLink(item.link);
+          band.AddLink(std::string_view(part.addresses)
+                           .substr(item.address_at, item.address_size),
+                       item.shares);
           if (++links == kLinksPerBand) {
             band.Write(report);
             in_band = false;
@@ -420,6 +430,7 @@ void WriteBarChart(TextFile& work, TextFile& report) {
         }
         blanks_from = part.blanks_from;
         part.items.clear();
+        part.addresses.clear();
         part.blanks_from = -1;
         return true;
       },
