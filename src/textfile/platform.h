@@ -89,8 +89,10 @@ class Platform {
   virtual IoResult Read(NativeFile file, void* buffer, std::size_t size,
                         std::size_t* got) = 0;
   // Reads up to `size` bytes at `offset` from the start; *got = 0 at the
-  // end. Several threads may read one file so at once; the current
-  // position is not to be relied on afterwards.
+  // end. Fails, having taken nothing, for a file without offsets (a pipe,
+  // a FIFO). Several threads may read one file so at once. The current
+  // position stays where it was, as long as no other thread reads the file
+  // at the same time.
   virtual IoResult ReadAt(NativeFile file, std::int64_t offset, void* buffer,
                           std::size_t size, std::size_t* got) = 0;
   // Writes all `size` bytes at the current position.

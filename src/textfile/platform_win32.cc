@@ -113,23 +113,36 @@ class WindowsPlatform final : public Platform {
     return {};
   }
 
-  // A read at an offset of its own (the handle's position moves too, and
-  // nothing here relies on it).
+  // A read at an offset of its own. Only a file on a disk has offsets (a
+  // pipe's ReadFile would take its bytes away): anything else fails. A
+  // read at an offset moves the handle's position here, so it is put back
+  // (the reading in order of a file goes on from there; threads that read
+  // one file at offsets at once never read it in order meanwhile).
   IoResult ReadAt(NativeFile file, std::int64_t offset, void* buffer,
                   std::size_t size, std::size_t* got) override {
     *got = 0;
+    const HANDLE handle = AsHandle(file);
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+      return WindowsError(ERROR_INVALID_FUNCTION);
+    }
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) {
+      return WindowsError(::GetLastError());
+    }
     DWORD n = 0;
     DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
     at.OffsetHigh =
         static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-    if (!::ReadFile(AsHandle(file), buffer, want, &n, &at)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_HANDLE_EOF) return {};
-      return WindowsError(error);
+    const bool read = ::ReadFile(handle, buffer, want, &n, &at) != 0;
+    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+    if (!::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) {
+      return WindowsError(::GetLastError());
     }
-    *got = n;
+    if (!read && error != ERROR_HANDLE_EOF) return WindowsError(error);
+    *got = read ? n : 0;
     return {};
   }
 
