@@ -18,9 +18,11 @@ PartSizes part_sizes;
 // --- Record starts
 // -------------------------------------------------------------
 
-// How far behind a guess a record start is looked for, and how many
-// records in a row must read whole and plain from it.
-constexpr std::size_t kLookWindow = 16384;
+// How far behind a guess a record start is looked for (a small window
+// first, which holds several records of every kind a host writes; then a
+// large one, for long records), and how many records in a row must read
+// whole and plain from it.
+constexpr std::size_t kLookWindows[] = {4096, 65536};
 constexpr int kRecordsInARow = 4;
 
 bool IsBlankByte(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
@@ -28,38 +30,45 @@ bool IsBlankByte(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
 // The first offset at or behind `guess` where a line starts (behind a CR
 // LF) with a byte that is no blank, and kRecordsInARow records read whole
 // and plain through `reader`, one right behind the other; kNoPartEnd when
-// the window behind the guess has none (or the data ends first). Depends
+// the windows behind the guess have none (or the data ends first). Depends
 // on the file's bytes only: every thread that looks finds the same.
 std::int64_t FindRecordStart(const TextFile& work, const PartReader& reader,
                              std::int64_t guess) {
   // Two bytes before the guess, for the line end before a start there.
   const std::int64_t from = guess - 2;
-  std::vector<char> window(kLookWindow);
-  std::size_t size = work.PeekAt(from, window.data(), window.size());
-  // The data ends at a 0x1A: nothing behind it is looked at.
-  if (const void* mark = std::memchr(window.data(), 0x1A, size)) {
-    size = static_cast<std::size_t>(static_cast<const char*>(mark) -
-                                    window.data());
-  }
-  std::vector<std::uint64_t> bits(size / 64 + 1);
-  MarkCrs(window.data(), size, bits.data());
-  for (std::size_t at = 2; at < size; ++at) {
-    if (window[at - 2] != '\r' || window[at - 1] != '\n' ||
-        IsBlankByte(window[at])) {
-      continue;
+  std::vector<char> window;
+  std::vector<std::uint64_t> bits;
+  for (const std::size_t look : kLookWindows) {
+    window.resize(look);
+    std::size_t size = work.PeekAt(from, window.data(), window.size());
+    // The data ends at a 0x1A: nothing behind it is looked at.
+    if (const void* mark = std::memchr(window.data(), 0x1A, size)) {
+      size = static_cast<std::size_t>(static_cast<const char*>(mark) -
+                                      window.data());
     }
-    FieldCursor cursor(window.data(), at, size, bits.data());
-    int records = 0;
-    while (records < kRecordsInARow && reader.TakesRecord(cursor)) {
-      ++records;
-      // The next record right behind, with no blanks between.
-      if (records < kRecordsInARow &&
-          (cursor.position() >= size ||
-           IsBlankByte(window[cursor.position()]))) {
-        break;
+    bits.resize(size / 64 + 1);
+    MarkCrs(window.data(), size, bits.data());
+    for (std::size_t at = 2; at < size; ++at) {
+      if (window[at - 2] != '\r' || window[at - 1] != '\n' ||
+          IsBlankByte(window[at])) {
+        continue;
+      }
+      FieldCursor cursor(window.data(), at, size, bits.data());
+      int records = 0;
+      while (records < kRecordsInARow && reader.TakesRecord(cursor)) {
+        ++records;
+        // The next record right behind, with no blanks between.
+        if (records < kRecordsInARow &&
+            (cursor.position() >= size ||
+             IsBlankByte(window[cursor.position()]))) {
+          break;
+        }
+      }
+      if (records == kRecordsInARow) {
+        return from + static_cast<std::int64_t>(at);
       }
     }
-    if (records == kRecordsInARow) return from + static_cast<std::int64_t>(at);
+    if (size < look) break;  // the data ends within the window
   }
   return kNoPartEnd;
 }
