@@ -326,9 +326,8 @@ bool SessionWriter::Write(const ImportedSession& s, std::string* error) {
   }
   const std::int64_t start_instant =
       LogCalendar::Instant(s.start, first_year_, options_.zone);
-  const std::int64_t end_instant =
-      std::max(start_instant,
-               LogCalendar::Instant(s.end, first_year_, options_.zone));
+  const std::int64_t end_instant = std::max(
+      start_instant, LogCalendar::Instant(s.end, first_year_, options_.zone));
   const std::int64_t seconds = end_instant - start_instant;
   // The end as the start's wall clock plus the true length: what the
   // report library, which reads only the clock, must see.
@@ -374,11 +373,10 @@ bool SessionWriter::Write(const ImportedSession& s, std::string* error) {
   if (json_) {
     const std::string source =
         options_.logs[s.source_file] + ":" + std::to_string(s.source_line);
-    WriteSessionJson(s, start, options_.zone.OffsetAt(start_instant),
-                     CivilFromWallSeconds(end_instant +
-                                          options_.zone.OffsetAt(end_instant)),
-                     options_.zone.OffsetAt(end_instant), seconds, source,
-                     json_.get());
+    WriteSessionJson(
+        s, start, options_.zone.OffsetAt(start_instant),
+        CivilFromWallSeconds(end_instant + options_.zone.OffsetAt(end_instant)),
+        options_.zone.OffsetAt(end_instant), seconds, source, json_.get());
   }
   if (s.remote != "?") {
     LinkTotals& link = links_[s.remote];
