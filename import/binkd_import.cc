@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "binkd_line.h"
 #include "binkd_sessions.h"
@@ -15,6 +16,7 @@
 #include "log_calendar.h"
 #include "log_input.h"
 #include "platform.h"
+#include "session_pipe.h"
 #include "session_spool.h"
 #include "work_writer.h"
 
@@ -456,16 +458,47 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
     }
   }
 
+  // Sessions written directly are written on a thread of their own, while
+  // this one reads on, when a core is free for it: always with a plain
+  // log (its reader is mostly idle), with a gzip log only on more than two
+  // cores (inflating keeps one busy). The first line's file decides. A
+  // write that fails there is learnt of later than it would be here, but
+  // before anything else is reported: every way out of the first pass
+  // asks the pipe first (writes_failed), so the import fails as it would
+  // have failed here.
+  std::unique_ptr<SessionPipe> pipe;
+  bool pipe_decided = !writer || !options.threads;
+  const auto start_pipe = [&](bool gzip) {
+    pipe_decided = true;
+    if (gzip && std::thread::hardware_concurrency() <= 2) return;
+    pipe = SessionPipe::Start(
+        [&writer](const ImportedSession& session, std::string* why) {
+          return writer->Write(session, why);
+        });
+  };
+  const auto writes_failed = [&] {
+    if (pipe == nullptr || pipe->Finish(&error)) return false;
+    result.status = ImportStatus::kOutputFailed;
+    result.error = error;
+    return true;
+  };
+
   // --- First pass: the logs, line by line. ---------------------------------
   LogCalendar calendar;
   BinkdSessionTracker tracker([&](ImportedSession&& session) {
-    if (!error.empty()) return;
-    if (writer ? !writer->Write(session, &error)
-               : !spool->Write(session, &error)) {
+    if (!error.empty() || result.status != ImportStatus::kDone) return;
+    if (pipe) {
+      if (!pipe->Add(std::move(session))) {
+        (void)pipe->Finish(&error);
+        result.status = ImportStatus::kOutputFailed;
+      }
+    } else if (writer ? !writer->Write(session, &error)
+                      : !spool->Write(session, &error)) {
       result.status = ImportStatus::kOutputFailed;
     }
   });
-  LogInput input(options.logs);
+  LogInput input(options.logs, options.threads ? LogInput::Reading::kAhead
+                                               : LogInput::Reading::kInline);
   LogTally tally;
   std::size_t tally_file = 0;
   LogLine log_line;
@@ -473,11 +506,14 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
   const auto refuse = [&](std::size_t file) {
     const std::string why = RefusalOf(tally, options.logs[file]);
     if (why.empty()) return false;
-    result.status = ImportStatus::kNotBinkdLog;
-    result.error = why;
+    if (!writes_failed()) {
+      result.status = ImportStatus::kNotBinkdLog;
+      result.error = why;
+    }
     return true;
   };
   while (input.Next(&log_line)) {
+    if (!pipe_decided) start_pipe(input.was_gzip(log_line.file));
     if (log_line.file != tally_file) {
       if (refuse(tally_file)) return result;
       tally = LogTally();
@@ -510,12 +546,15 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
     }
   }
   if (!input.error().empty()) {
-    result.status = ImportStatus::kLogNotRead;
-    result.error = input.error();
+    if (!writes_failed()) {
+      result.status = ImportStatus::kLogNotRead;
+      result.error = input.error();
+    }
     return result;
   }
   if (!options.logs.empty() && refuse(tally_file)) return result;
   tracker.Finish();
+  if (result.status == ImportStatus::kDone && writes_failed()) return result;
   if (result.status != ImportStatus::kDone) {
     result.error = error;
     return result;

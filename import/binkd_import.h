@@ -49,6 +49,11 @@ struct ImportOptions {
   std::optional<std::int64_t> reference_time;
   // Where the spool goes when there is no out_dir.
   std::string scratch_dir;
+  // Two threads beside the caller's while the logs are read: one reads
+  // (and inflates) each named log ahead, one writes the sessions when the
+  // year is given. False does everything on the caller's thread; the
+  // results are the same.
+  bool threads = true;
 };
 
 struct ImportCounts {

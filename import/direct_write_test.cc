@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 //
-// Sessions written straight into the work files (the year given) beside
-// the plain way through the spool (the year inferred): the same bytes in
-// every file for a generated log of a busy node, whatever the zone and
-// the period; and a failed import shows nothing, also when its JSON goes
-// to standard output.
+// Sessions written straight into the work files (the year given; by the
+// writer thread, and on the caller's thread) beside the plain way through
+// the spool (the year inferred): the same bytes in every file for a
+// generated log of a busy node, whatever the zone and the period; and a failed
+// import shows nothing, also when its JSON goes to standard output.
 
 #include <gtest/gtest.h>
 
@@ -76,12 +76,19 @@ TEST_F(DirectWriteTest, TheSameFilesAsThroughTheSpool) {
         Case{"Europe/Berlin", first, first},  // one day of the log
         Case{"UTC", CivilDate{2025, 11, 1}, CivilDate{2025, 11, 30}}}) {
     const std::string name = c.zone + (c.from ? " period" : "");
-    fs::remove_all(folder_ / "direct");
-    fs::remove_all(folder_ / "spool");
+    for (const char* out : {"direct", "in-line", "spool"}) {
+      fs::remove_all(folder_ / out);
+    }
     ImportOptions direct = Options("direct", c.zone);
     direct.year = 2025;
     direct.from = c.from;
     direct.to = c.to;
+    // The same on the caller's thread alone.
+    ImportOptions in_line = direct;
+    in_line.threads = false;
+    in_line.out_dir = (folder_ / "in-line").string();
+    in_line.json_path = (folder_ / "in-line" / "import.json").string();
+    fs::create_directories(folder_ / "in-line");
     ImportOptions spooled = Options("spool", c.zone);
     spooled.from = c.from;
     spooled.to = c.to;
@@ -90,8 +97,11 @@ TEST_F(DirectWriteTest, TheSameFilesAsThroughTheSpool) {
         (DaysFromCivil(counts_.last_day) + 2) * kSecondsPerDay;
     const ImportResult a = ImportBinkdLogs(direct);
     const ImportResult b = ImportBinkdLogs(spooled);
+    const ImportResult c_line = ImportBinkdLogs(in_line);
     ASSERT_EQ(a.status, ImportStatus::kDone) << a.error;
     ASSERT_EQ(b.status, ImportStatus::kDone) << b.error;
+    ASSERT_EQ(c_line.status, ImportStatus::kDone) << c_line.error;
+    EXPECT_EQ(c_line.counts.sessions, a.counts.sessions) << name;
     EXPECT_FALSE(a.year_inferred);
     EXPECT_TRUE(b.year_inferred);
     EXPECT_EQ(b.first_year, 2025);
@@ -108,9 +118,11 @@ TEST_F(DirectWriteTest, TheSameFilesAsThroughTheSpool) {
     }
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(folder_ / "direct")) {
-      const fs::path twin = folder_ / "spool" / entry.path().filename();
-      EXPECT_EQ(ReadFile(entry.path()), ReadFile(twin))
-          << name << ": " << entry.path().filename();
+      const std::string bytes = ReadFile(entry.path());
+      for (const char* other : {"spool", "in-line"}) {
+        EXPECT_EQ(bytes, ReadFile(folder_ / other / entry.path().filename()))
+            << name << ": " << entry.path().filename() << " and " << other;
+      }
       ++files;
     }
     EXPECT_EQ(files, 6u) << name;  // five work files and the JSON
