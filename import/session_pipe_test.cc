@@ -75,14 +75,14 @@ TEST(SessionPipeTest, EverySessionOnceInOrderAndWhole) {
 
 TEST(SessionPipeTest, TheFirstFailureStopsTheWriter) {
   for (const std::uint64_t failing : {0u, 10u, 64u, 300u}) {
-    std::vector<std::uint64_t> written;
+    std::vector<std::uint64_t> asked;  // every session the writer was given
     std::unique_ptr<SessionPipe> pipe =
         SessionPipe::Start([&](const ImportedSession& s, std::string* error) {
+          asked.push_back(s.sequence);
           if (s.sequence >= failing) {
             *error = "no room for session " + std::to_string(s.sequence);
             return false;
           }
-          written.push_back(s.sequence);
           return true;
         });
     ASSERT_NE(pipe, nullptr);
@@ -94,8 +94,9 @@ TEST(SessionPipeTest, TheFirstFailureStopsTheWriter) {
     std::string error;
     EXPECT_FALSE(pipe->Finish(&error));
     EXPECT_EQ(error, "no room for session " + std::to_string(failing));
-    ASSERT_EQ(written.size(), failing);
-    for (std::uint64_t k = 0; k < failing; ++k) EXPECT_EQ(written[k], k);
+    // The sessions before the failing one, the failing one, no other.
+    ASSERT_EQ(asked.size(), failing + 1);
+    for (std::uint64_t k = 0; k <= failing; ++k) EXPECT_EQ(asked[k], k);
   }
 }
 
