@@ -35,7 +35,8 @@ ImportedSession Numbered(std::uint64_t k) {
       s.files.push_back(file);
     }
   }
-  if (k % 7 == 0) s.station = std::string(100 + k % 50, 'x');
+  if (k % 7 == 0)
+    s.station = std::string(static_cast<std::size_t>(100 + k % 50), 'x');
   return s;
 }
 
@@ -74,7 +75,8 @@ TEST(SessionPipeTest, EverySessionOnceInOrderAndWhole) {
 }
 
 TEST(SessionPipeTest, TheFirstFailureStopsTheWriter) {
-  for (const std::uint64_t failing : {0u, 10u, 64u, 300u}) {
+  for (const std::size_t failing :
+       {std::size_t{0}, std::size_t{10}, std::size_t{64}, std::size_t{300}}) {
     std::vector<std::uint64_t> asked;  // every session the writer was given
     std::unique_ptr<SessionPipe> pipe =
         SessionPipe::Start([&](const ImportedSession& s, std::string* error) {
@@ -96,7 +98,7 @@ TEST(SessionPipeTest, TheFirstFailureStopsTheWriter) {
     EXPECT_EQ(error, "no room for session " + std::to_string(failing));
     // The sessions before the failing one, the failing one, no other.
     ASSERT_EQ(asked.size(), failing + 1);
-    for (std::uint64_t k = 0; k <= failing; ++k) EXPECT_EQ(asked[k], k);
+    for (std::size_t k = 0; k <= failing; ++k) EXPECT_EQ(asked[k], k);
   }
 }
 
