@@ -31,7 +31,9 @@ SessionPipe::~SessionPipe() {
 }
 
 bool SessionPipe::Add(ImportedSession&& session) {
-  filling_.sessions[filling_.count++] = std::move(session);
+  // A swap: the caller gets back the session this place held, with the
+  // room of its strings, for its next one.
+  std::swap(filling_.sessions[filling_.count++], session);
   return filling_.count < kBatch || Send();
 }
 

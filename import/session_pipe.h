@@ -51,8 +51,9 @@ class SessionPipe {
 
  private:
   // A batch keeps its sessions when it comes back from the writer: the
-  // next ones are moved into them, so their old strings are freed on the
-  // thread that made them, not on the writer's.
+  // next ones are swapped with them, so that the caller gets their
+  // strings back for its next sessions, and nothing made on one thread is
+  // freed on the other.
   struct Batch {
     std::vector<ImportedSession> sessions;  // kBatch of them
     std::size_t count = 0;                  // the first `count` are sent
