@@ -3,6 +3,7 @@
 #include "binkd_sessions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kavmir_import {
 namespace {
@@ -110,6 +111,28 @@ void Clear(ImportedSession* s) {
 }
 
 }  // namespace
+
+void SwapSessions(ImportedSession* a, ImportedSession* b) noexcept {
+  using std::swap;
+  swap(a->sequence, b->sequence);
+  swap(a->slot, b->slot);
+  swap(a->start, b->start);
+  swap(a->end, b->end);
+  swap(a->outgoing, b->outgoing);
+  swap(a->aborted, b->aborted);
+  swap(a->killed, b->killed);
+  a->remote.swap(b->remote);
+  a->akas.swap(b->akas);
+  a->station.swap(b->station);
+  a->sysop.swap(b->sysop);
+  a->location.swap(b->location);
+  a->mailer.swap(b->mailer);
+  swap(a->sent, b->sent);
+  swap(a->received, b->received);
+  a->files.swap(b->files);
+  swap(a->source_file, b->source_file);
+  swap(a->source_line, b->source_line);
+}
 
 BinkdSessionTracker::BinkdSessionTracker(Sink sink) : sink_(std::move(sink)) {}
 

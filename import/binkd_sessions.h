@@ -89,6 +89,11 @@ struct ImportedSession {
   std::int64_t source_line = 0;
 };
 
+// Exchanges two sessions member by member: cheaper than the general
+// std::swap (a move into a temporary and two moves back), and every
+// string keeps its room on one side or the other.
+void SwapSessions(ImportedSession* a, ImportedSession* b) noexcept;
+
 class BinkdSessionTracker {
  public:
   using Sink = std::function<void(ImportedSession&&)>;

@@ -33,7 +33,7 @@ SessionPipe::~SessionPipe() {
 bool SessionPipe::Add(ImportedSession&& session) {
   // A swap: the caller gets back the session this place held, with the
   // room of its strings, for its next one.
-  std::swap(filling_.sessions[filling_.count++], session);
+  SwapSessions(&filling_.sessions[filling_.count++], &session);
   return filling_.count < kBatch || Send();
 }
 
