@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 //
-// The import of binkd's logs into work files: one pass over the logs, one
-// over the spooled sessions.
+// The import of binkd's logs into work files: one pass over the logs. With
+// the year given, each session is written as the pass hands it on;
+// otherwise the sessions are spooled and written in a second pass, once
+// the year is known.
 //
 //   ImportOptions options;
 //   options.logs = {"binkd.log.1.gz", "binkd.log"};
