@@ -22,7 +22,7 @@ add_subdirectory(${KAVMIR_GTEST_SOURCE_DIR}
 # each gets the label "tsan", and the target kavmir_tsan_tests builds them
 # (the preset's build and test steps name only the target and the label).
 set(KAVMIR_TSAN_TESTS concurrency_test occupancy_test exports_test
-    part_reading_test)
+    part_reading_test kavmir_import_twins_test)
 add_custom_target(kavmir_tsan_tests)
 
 # add_kavmir_test(<name> SOURCES <files...> [LIBS <targets...>])

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "binkd_line.h"
 #include "binkd_sessions.h"
@@ -14,6 +16,7 @@
 #include "log_calendar.h"
 #include "log_input.h"
 #include "platform.h"
+#include "session_pipe.h"
 #include "session_spool.h"
 #include "work_writer.h"
 
@@ -274,29 +277,228 @@ class Outputs {
   std::vector<WorkFileOutput*> files_;  // the work files, if any
 };
 
+// What the sessions add up to, kept apart from the result until the import
+// succeeds (a failed import reports no sessions).
+struct SessionTally {
+  std::int64_t sessions = 0, incoming = 0, outgoing = 0, aborted = 0;
+  std::int64_t outside = 0;
+  std::optional<CivilDate> first_day, last_day;
+};
+
+// The sessions into the outputs, one at a time in start order, once the
+// year is known: their records, their JSON, their links' totals.
+class SessionWriter {
+ public:
+  SessionWriter(const ImportOptions& options, std::int64_t first_year,
+                Outputs* outputs)
+      : options_(options), first_year_(first_year), outputs_(outputs) {
+    if (outputs_->json_sink) {
+      json_ = std::make_unique<JsonWriter>(outputs_->json_sink->buffer());
+      json_->BeginObject();
+      json_->Key("sessions");
+      json_->BeginArray();
+    }
+  }
+
+  // Writes one session; false (with *error) when an output fails.
+  bool Write(const ImportedSession& s, std::string* error);
+
+  const SessionTally& tally() const { return tally_; }
+  WorkWriteCounts* mutable_write_counts() { return &write_counts_; }
+  JsonWriter* json() { return json_.get(); }
+  const std::map<std::string, LinkTotals>& links() const { return links_; }
+
+ private:
+  const ImportOptions& options_;
+  std::int64_t first_year_;
+  Outputs* outputs_;
+  std::unique_ptr<JsonWriter> json_;
+  SessionTally tally_;
+  WorkWriteCounts write_counts_;
+  std::map<std::string, LinkTotals> links_;
+  // One record for every session: its strings keep their room.
+  WorkSession session_record_;
+};
+
+bool SessionWriter::Write(const ImportedSession& s, std::string* error) {
+  const CivilTime start = LogCalendar::Civil(s.start, first_year_);
+  if (!InPeriod(start.date, options_)) {
+    ++tally_.outside;
+    return true;
+  }
+  const std::int64_t start_instant =
+      LogCalendar::Instant(s.start, first_year_, options_.zone);
+  const std::int64_t end_instant = std::max(
+      start_instant, LogCalendar::Instant(s.end, first_year_, options_.zone));
+  const std::int64_t seconds = end_instant - start_instant;
+  // The end as the start's wall clock plus the true length: what the
+  // report library, which reads only the clock, must see.
+  const CivilTime end = CivilFromWallSeconds(WallSeconds(start) + seconds);
+
+  ++tally_.sessions;
+  ++(s.outgoing ? tally_.outgoing : tally_.incoming);
+  if (s.aborted) ++tally_.aborted;
+  if (!tally_.first_day ||
+      DaysFromCivil(start.date) < DaysFromCivil(*tally_.first_day)) {
+    tally_.first_day = start.date;
+  }
+  if (!tally_.last_day ||
+      DaysFromCivil(start.date) > DaysFromCivil(*tally_.last_day)) {
+    tally_.last_day = start.date;
+  }
+
+  const std::string start_stamp = WorkStamp(start);
+  const auto bytes = static_cast<std::int64_t>(
+      std::min<std::uint64_t>(AddBytes(s.sent, s.received), INT64_MAX));
+  if (outputs_->sessions) {
+    WorkSession& record = session_record_;
+    record.flags = kSessionTcpIp |
+                   (s.outgoing ? kSessionOutgoing : kSessionIncoming) |
+                   (s.aborted ? kSessionAborted : 0);
+    record.line_number = s.slot;
+    record.address = s.remote;
+    Join(s.akas, &record.akas);
+    record.station = s.station;
+    record.sysop = s.sysop;
+    record.mailer = s.mailer;
+    record.speed = "TCP";
+    record.sent =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(s.sent, INT64_MAX));
+    record.received = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(s.received, INT64_MAX));
+    record.cps = seconds > 0 ? bytes / seconds : 0;
+    record.start = start_stamp;
+    record.end = WorkStamp(end);
+    AppendSessionRecords(record, outputs_->sessions->buffer(),
+                         outputs_->numbered->buffer(), &write_counts_);
+  }
+  if (json_) {
+    const std::string source =
+        options_.logs[s.source_file] + ":" + std::to_string(s.source_line);
+    WriteSessionJson(
+        s, start, options_.zone.OffsetAt(start_instant),
+        CivilFromWallSeconds(end_instant + options_.zone.OffsetAt(end_instant)),
+        options_.zone.OffsetAt(end_instant), seconds, source, json_.get());
+  }
+  if (s.remote != "?") {
+    LinkTotals& link = links_[s.remote];
+    link.address = s.remote;
+    for (const std::string& aka : s.akas) {
+      if (std::find(link.akas.begin(), link.akas.end(), aka) ==
+          link.akas.end()) {
+        link.akas.push_back(aka);
+      }
+    }
+    if (link.akas.empty()) link.akas.push_back(s.remote);
+    if (!s.station.empty()) link.station = s.station;
+    if (!s.sysop.empty()) link.sysop = s.sysop;
+    if (!s.mailer.empty()) link.mailer = s.mailer;
+    ++link.sessions;
+    link.sent = AddBytes(link.sent, s.sent);
+    link.received = AddBytes(link.received, s.received);
+    link.seconds += seconds;
+    link.flags |= s.outgoing ? kSessionOutgoing : kSessionIncoming;
+    link.last_start = start_stamp;
+    for (const SessionFile& f : s.files) {
+      KindTotals& kind = link.kinds[f.kind];
+      if (f.sent) {
+        kind.sent = AddBytes(kind.sent, f.size);
+        ++kind.files_sent;
+      } else {
+        kind.received = AddBytes(kind.received, f.size);
+        ++kind.files_received;
+      }
+    }
+  }
+  return outputs_->MaybeFlush(error);
+}
+
+// Whether the sessions go straight into the outputs as the tracker hands
+// them on, with no spool: the year must be known before the first line,
+// and no output may show anything before the logs are read whole (JSON to
+// standard output would). The work files' folder then holds their
+// temporary files instead of the spool, and a failed import removes them
+// as it removed the spool.
+bool WritesDirectly(const ImportOptions& options) {
+  return options.year.has_value() && !options.out_dir.empty() &&
+         options.json_path != "-";
+}
+
 }  // namespace
 
 ImportResult ImportBinkdLogs(const ImportOptions& options) {
   ImportResult result;
   result.zone_name = options.zone.name();
+  std::string error;
+
+  // The outputs at once when the sessions go straight into them; when
+  // they cannot be created, the import goes the way of the spool, which
+  // meets (and reports) the same fault where it always did.
+  std::unique_ptr<Outputs> outputs;
+  std::unique_ptr<SessionWriter> writer;
+  if (WritesDirectly(options)) {
+    outputs = std::make_unique<Outputs>(options);
+    if (outputs->Open(&error)) {
+      writer = std::make_unique<SessionWriter>(options, *options.year,
+                                               outputs.get());
+    } else {
+      outputs.reset();
+      error.clear();
+    }
+  }
   const std::string folder =
       !options.out_dir.empty() ? options.out_dir : options.scratch_dir;
-  SessionSpool spool(folder.empty() ? "." : folder);
-  std::string error;
-  if (!spool.Open(&error)) {
+  std::optional<SessionSpool> spool;
+  if (!writer) {
+    spool.emplace(folder.empty() ? "." : folder);
+    if (!spool->Open(&error)) {
+      result.status = ImportStatus::kOutputFailed;
+      result.error = error;
+      return result;
+    }
+  }
+
+  // Sessions written directly are written on a thread of their own, while
+  // this one reads on, when a core is free for it: always with a plain
+  // log (its reader is mostly idle), with a gzip log only on more than two
+  // cores (inflating keeps one busy). The first line's file decides. A
+  // write that fails there is learnt of later than it would be here, but
+  // before anything else is reported: every way out of the first pass
+  // asks the pipe first (writes_failed), so the import fails as it would
+  // have failed here.
+  std::unique_ptr<SessionPipe> pipe;
+  bool pipe_decided = !writer || !options.threads;
+  const auto start_pipe = [&](bool gzip) {
+    pipe_decided = true;
+    if (gzip && std::thread::hardware_concurrency() <= 2) return;
+    pipe = SessionPipe::Start(
+        [&writer](const ImportedSession& session, std::string* why) {
+          return writer->Write(session, why);
+        });
+  };
+  const auto writes_failed = [&] {
+    if (pipe == nullptr || pipe->Finish(&error)) return false;
     result.status = ImportStatus::kOutputFailed;
     result.error = error;
-    return result;
-  }
+    return true;
+  };
 
   // --- First pass: the logs, line by line. ---------------------------------
   LogCalendar calendar;
   BinkdSessionTracker tracker([&](ImportedSession&& session) {
-    if (error.empty() && !spool.Write(session, &error)) {
+    if (!error.empty() || result.status != ImportStatus::kDone) return;
+    if (pipe) {
+      if (!pipe->Add(std::move(session))) {
+        (void)pipe->Finish(&error);
+        result.status = ImportStatus::kOutputFailed;
+      }
+    } else if (writer ? !writer->Write(session, &error)
+                      : !spool->Write(session, &error)) {
       result.status = ImportStatus::kOutputFailed;
     }
   });
-  LogInput input(options.logs);
+  LogInput input(options.logs, options.threads ? LogInput::Reading::kAhead
+                                               : LogInput::Reading::kInline);
   LogTally tally;
   std::size_t tally_file = 0;
   LogLine log_line;
@@ -304,11 +506,14 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
   const auto refuse = [&](std::size_t file) {
     const std::string why = RefusalOf(tally, options.logs[file]);
     if (why.empty()) return false;
-    result.status = ImportStatus::kNotBinkdLog;
-    result.error = why;
+    if (!writes_failed()) {
+      result.status = ImportStatus::kNotBinkdLog;
+      result.error = why;
+    }
     return true;
   };
   while (input.Next(&log_line)) {
+    if (!pipe_decided) start_pipe(input.was_gzip(log_line.file));
     if (log_line.file != tally_file) {
       if (refuse(tally_file)) return result;
       tally = LogTally();
@@ -341,12 +546,15 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
     }
   }
   if (!input.error().empty()) {
-    result.status = ImportStatus::kLogNotRead;
-    result.error = input.error();
+    if (!writes_failed()) {
+      result.status = ImportStatus::kLogNotRead;
+      result.error = input.error();
+    }
     return result;
   }
   if (!options.logs.empty() && refuse(tally_file)) return result;
   tracker.Finish();
+  if (result.status == ImportStatus::kDone && writes_failed()) return result;
   if (result.status != ImportStatus::kDone) {
     result.error = error;
     return result;
@@ -379,127 +587,37 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
     if (InPeriod(date, options)) result.counts.calls_not_connected += count;
   }
 
-  // --- Second pass: the sessions, with the year and zone. ------------------
-  Outputs outputs(options);
-  if (!spool.Rewind(&error) || !outputs.Open(&error)) {
-    result.status = ImportStatus::kOutputFailed;
-    result.error = error;
-    return result;
-  }
-  WorkWriteCounts write_counts;
-  std::unique_ptr<JsonWriter> json;
-  if (outputs.json_sink) {
-    json = std::make_unique<JsonWriter>(outputs.json_sink->buffer());
-    json->BeginObject();
-    json->Key("sessions");
-    json->BeginArray();
-  }
-  std::map<std::string, LinkTotals> links;
-  ImportedSession s;
-  // One record for every session: its strings keep their room.
-  WorkSession session_record;
-  while (spool.Read(&s, &error)) {
-    const CivilTime start = LogCalendar::Civil(s.start, result.first_year);
-    if (!InPeriod(start.date, options)) {
-      ++result.counts.sessions_outside;
-      continue;
+  // --- Second pass: the spooled sessions, with the year and zone. ----------
+  if (!writer) {
+    outputs = std::make_unique<Outputs>(options);
+    if (!spool->Rewind(&error) || !outputs->Open(&error)) {
+      result.status = ImportStatus::kOutputFailed;
+      result.error = error;
+      return result;
     }
-    const std::int64_t start_instant =
-        LogCalendar::Instant(s.start, result.first_year, options.zone);
-    const std::int64_t end_instant =
-        std::max(start_instant,
-                 LogCalendar::Instant(s.end, result.first_year, options.zone));
-    const std::int64_t seconds = end_instant - start_instant;
-    // The end as the start's wall clock plus the true length: what the
-    // report library, which reads only the clock, must see.
-    const CivilTime end = CivilFromWallSeconds(WallSeconds(start) + seconds);
-
-    ++result.counts.sessions;
-    ++(s.outgoing ? result.counts.outgoing : result.counts.incoming);
-    if (s.aborted) ++result.counts.aborted;
-    if (!result.first_day ||
-        DaysFromCivil(start.date) < DaysFromCivil(*result.first_day)) {
-      result.first_day = start.date;
+    writer = std::make_unique<SessionWriter>(options, result.first_year,
+                                             outputs.get());
+    ImportedSession s;
+    while (spool->Read(&s, &error)) {
+      if (!writer->Write(s, &error)) break;
     }
-    if (!result.last_day ||
-        DaysFromCivil(start.date) > DaysFromCivil(*result.last_day)) {
-      result.last_day = start.date;
-    }
-
-    const std::string start_stamp = WorkStamp(start);
-    const auto bytes = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(AddBytes(s.sent, s.received), INT64_MAX));
-    if (outputs.sessions) {
-      session_record.flags =
-          kSessionTcpIp | (s.outgoing ? kSessionOutgoing : kSessionIncoming) |
-          (s.aborted ? kSessionAborted : 0);
-      session_record.line_number = s.slot;
-      session_record.address = s.remote;
-      Join(s.akas, &session_record.akas);
-      session_record.station = s.station;
-      session_record.sysop = s.sysop;
-      session_record.mailer = s.mailer;
-      session_record.speed = "TCP";
-      session_record.sent =
-          static_cast<std::int64_t>(std::min<std::uint64_t>(s.sent, INT64_MAX));
-      session_record.received = static_cast<std::int64_t>(
-          std::min<std::uint64_t>(s.received, INT64_MAX));
-      session_record.cps = seconds > 0 ? bytes / seconds : 0;
-      session_record.start = start_stamp;
-      session_record.end = WorkStamp(end);
-      AppendSessionRecords(session_record, outputs.sessions->buffer(),
-                           outputs.numbered->buffer(), &write_counts);
-    }
-    if (json) {
-      const std::string source =
-          options.logs[s.source_file] + ":" + std::to_string(s.source_line);
-      WriteSessionJson(s, start, options.zone.OffsetAt(start_instant),
-                       CivilFromWallSeconds(end_instant +
-                                            options.zone.OffsetAt(end_instant)),
-                       options.zone.OffsetAt(end_instant), seconds, source,
-                       json.get());
-    }
-    if (s.remote != "?") {
-      LinkTotals& link = links[s.remote];
-      link.address = s.remote;
-      for (const std::string& aka : s.akas) {
-        if (std::find(link.akas.begin(), link.akas.end(), aka) ==
-            link.akas.end()) {
-          link.akas.push_back(aka);
-        }
-      }
-      if (link.akas.empty()) link.akas.push_back(s.remote);
-      if (!s.station.empty()) link.station = s.station;
-      if (!s.sysop.empty()) link.sysop = s.sysop;
-      if (!s.mailer.empty()) link.mailer = s.mailer;
-      ++link.sessions;
-      link.sent = AddBytes(link.sent, s.sent);
-      link.received = AddBytes(link.received, s.received);
-      link.seconds += seconds;
-      link.flags |= s.outgoing ? kSessionOutgoing : kSessionIncoming;
-      link.last_start = start_stamp;
-      for (const SessionFile& f : s.files) {
-        KindTotals& kind = link.kinds[f.kind];
-        if (f.sent) {
-          kind.sent = AddBytes(kind.sent, f.size);
-          ++kind.files_sent;
-        } else {
-          kind.received = AddBytes(kind.received, f.size);
-          ++kind.files_received;
-        }
-      }
-    }
-    if (!outputs.MaybeFlush(&error)) {
+    if (!error.empty()) {
       result.status = ImportStatus::kOutputFailed;
       result.error = error;
       return result;
     }
   }
-  if (!error.empty()) {
-    result.status = ImportStatus::kOutputFailed;
-    result.error = error;
-    return result;
-  }
+  const SessionTally& tally_of_sessions = writer->tally();
+  result.counts.sessions = tally_of_sessions.sessions;
+  result.counts.incoming = tally_of_sessions.incoming;
+  result.counts.outgoing = tally_of_sessions.outgoing;
+  result.counts.aborted = tally_of_sessions.aborted;
+  result.counts.sessions_outside = tally_of_sessions.outside;
+  result.first_day = tally_of_sessions.first_day;
+  result.last_day = tally_of_sessions.last_day;
+  const std::map<std::string, LinkTotals>& links = writer->links();
+  WorkWriteCounts& write_counts = *writer->mutable_write_counts();
+  JsonWriter* const json = writer->json();
 
   // Links: the busiest first.
   std::vector<const LinkTotals*> order;
@@ -515,7 +633,7 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
     json->BeginArray();
   }
   for (const LinkTotals* link : order) {
-    if (outputs.links) {
+    if (outputs->links) {
       WorkLink record;
       record.flags = link->flags;
       record.address = link->address;
@@ -534,7 +652,7 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
       record.time = WorkDuration(link->seconds);
       record.last_session = link->last_start;
       record.sessions = link->sessions;
-      AppendLinkRecord(record, outputs.links->buffer(), &write_counts);
+      AppendLinkRecord(record, outputs->links->buffer(), &write_counts);
 
       WorkTraffic traffic;
       traffic.address = link->address;
@@ -547,11 +665,11 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
         traffic.items_received[kind] = totals.files_received;
         traffic.items_sent[kind] = totals.files_sent;
       }
-      AppendTrafficRecord(traffic, outputs.traffic->buffer(), &write_counts);
+      AppendTrafficRecord(traffic, outputs->traffic->buffer(), &write_counts);
     }
-    if (json) WriteLinkJson(*link, json.get());
+    if (json) WriteLinkJson(*link, json);
   }
-  if (outputs.lines) {
+  if (outputs->lines) {
     WorkLine row;
     row.name = "binkd";
     if (!result.node_address.empty()) row.name += " " + result.node_address;
@@ -561,7 +679,7 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
         first ? DaysFromCivil(options.today) - DaysFromCivil(*first) : 0;
     row.from_hour = "00";
     row.to_hour = "24";
-    AppendLinesRow(row, outputs.lines->buffer());
+    AppendLinesRow(row, outputs->lines->buffer());
   }
   result.counts.values_clamped = write_counts.values_clamped;
   result.counts.texts_cut = write_counts.texts_cut;
@@ -587,7 +705,7 @@ ImportResult ImportBinkdLogs(const ImportOptions& options) {
     json->EndObject();
     json->EndObject();
   }
-  if (!outputs.FinishAndCommit(&error)) {
+  if (!outputs->FinishAndCommit(&error)) {
     result.status = ImportStatus::kOutputFailed;
     result.error = error;
   }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 //
-// The import of binkd's logs into work files: one pass over the logs, one
-// over the spooled sessions.
+// The import of binkd's logs into work files: one pass over the logs. With
+// the year given, each session is written as the pass hands it on;
+// otherwise the sessions are spooled and written in a second pass, once
+// the year is known.
 //
 //   ImportOptions options;
 //   options.logs = {"binkd.log.1.gz", "binkd.log"};
@@ -49,6 +51,11 @@ struct ImportOptions {
   std::optional<std::int64_t> reference_time;
   // Where the spool goes when there is no out_dir.
   std::string scratch_dir;
+  // Two threads beside the caller's while the logs are read: one reads
+  // (and inflates) each named log ahead, one writes the sessions when the
+  // year is given. False does everything on the caller's thread; the
+  // results are the same.
+  bool threads = true;
 };
 
 struct ImportCounts {

@@ -3,6 +3,7 @@
 #include "binkd_sessions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kavmir_import {
 namespace {
@@ -82,6 +83,57 @@ struct BinkdSessionTracker::Open {
   std::uint64_t received_by_lines = 0;
 };
 
+namespace {
+
+// Keeps at most this many records of ended sessions for reuse.
+constexpr std::size_t kSpareRecords = 64;
+
+// A session record as new, its strings' and lists' room kept.
+void Clear(ImportedSession* s) {
+  s->sequence = 0;
+  s->slot = 1;
+  s->start = PlacedStamp();
+  s->end = PlacedStamp();
+  s->outgoing = false;
+  s->aborted = true;
+  s->killed = false;
+  s->remote.assign("?");
+  s->akas.clear();
+  s->station.clear();
+  s->sysop.clear();
+  s->location.clear();
+  s->mailer.clear();
+  s->sent = 0;
+  s->received = 0;
+  s->files.clear();
+  s->source_file = 0;
+  s->source_line = 0;
+}
+
+}  // namespace
+
+void SwapSessions(ImportedSession* a, ImportedSession* b) noexcept {
+  using std::swap;
+  swap(a->sequence, b->sequence);
+  swap(a->slot, b->slot);
+  swap(a->start, b->start);
+  swap(a->end, b->end);
+  swap(a->outgoing, b->outgoing);
+  swap(a->aborted, b->aborted);
+  swap(a->killed, b->killed);
+  a->remote.swap(b->remote);
+  a->akas.swap(b->akas);
+  a->station.swap(b->station);
+  a->sysop.swap(b->sysop);
+  a->location.swap(b->location);
+  a->mailer.swap(b->mailer);
+  swap(a->sent, b->sent);
+  swap(a->received, b->received);
+  a->files.swap(b->files);
+  swap(a->source_file, b->source_file);
+  swap(a->source_line, b->source_line);
+}
+
 BinkdSessionTracker::BinkdSessionTracker(Sink sink) : sink_(std::move(sink)) {}
 
 BinkdSessionTracker::~BinkdSessionTracker() = default;
@@ -94,8 +146,20 @@ void BinkdSessionTracker::CallNotConnected(const Call& call) {
 void BinkdSessionTracker::Start(const BinkdLine& line, const PlacedStamp& stamp,
                                 std::int64_t position, std::size_t file,
                                 std::int64_t number) {
-  auto open = std::make_unique<Open>();
-  open->session = std::make_unique<ImportedSession>();
+  std::unique_ptr<Open> open;
+  if (spare_opens_.empty()) {
+    open = std::make_unique<Open>();
+  } else {
+    open = std::move(spare_opens_.back());
+    spare_opens_.pop_back();
+  }
+  if (spare_sessions_.empty()) {
+    open->session = std::make_unique<ImportedSession>();
+  } else {
+    open->session = std::move(spare_sessions_.back());
+    spare_sessions_.pop_back();
+    Clear(open->session.get());
+  }
   ImportedSession& session = *open->session;
   session.sequence = next_sequence_++;
   session.start = stamp;
@@ -155,6 +219,18 @@ void BinkdSessionTracker::End(std::uint32_t id, const PlacedStamp* at) {
   open_by_sequence_.erase(sequence);
   waiting_[static_cast<std::size_t>(sequence - first_waiting_)] =
       std::move(open.session);
+  if (spare_opens_.size() < kSpareRecords) {
+    open.id = 0;
+    open.last = PlacedStamp();
+    open.last_position = 0;
+    open.called.clear();
+    open.done_address.clear();
+    open.done = false;
+    open.offered.clear();
+    open.sent_by_lines = 0;
+    open.received_by_lines = 0;
+    spare_opens_.push_back(std::move(found->second));
+  }
   open_.erase(found);
   Emit();
 }
@@ -162,6 +238,9 @@ void BinkdSessionTracker::End(std::uint32_t id, const PlacedStamp* at) {
 void BinkdSessionTracker::Emit() {
   while (!waiting_.empty() && waiting_.front() != nullptr) {
     sink_(std::move(*waiting_.front()));
+    if (spare_sessions_.size() < kSpareRecords) {
+      spare_sessions_.push_back(std::move(waiting_.front()));
+    }
     waiting_.pop_front();
     ++first_waiting_;
   }

@@ -28,10 +28,11 @@
 // that did not connect; it is counted, with its day, not made a session.
 //
 // Finished sessions are handed to the sink in the order they started, each
-// with its slot: the lowest number not held by a session still open when it
-// started. The tracker holds only open sessions and those that started
-// after the oldest open one, so its memory follows the sessions in flight,
-// not the length of the log.
+// with its slot (the sink may take the session's contents, or swap them
+// for others: the tracker clears what it gets back before using it again): the
+// lowest number not held by a session still open when it started. The tracker
+// holds only open sessions and those that started after the oldest open one, so
+// its memory follows the sessions in flight, not the length of the log.
 
 #ifndef KAVMIR_IMPORT_BINKD_SESSIONS_H_
 #define KAVMIR_IMPORT_BINKD_SESSIONS_H_
@@ -87,6 +88,11 @@ struct ImportedSession {
   std::size_t source_file = 0;  // the start line's file and line
   std::int64_t source_line = 0;
 };
+
+// Exchanges two sessions member by member: cheaper than the general
+// std::swap (a move into a temporary and two moves back), and every
+// string keeps its room on one side or the other.
+void SwapSessions(ImportedSession* a, ImportedSession* b) noexcept;
 
 class BinkdSessionTracker {
  public:
@@ -148,6 +154,10 @@ class BinkdSessionTracker {
       calls_not_connected_;
   std::vector<std::string> own_addresses_;
   std::size_t most_open_ = 0;
+  // Records of ended sessions kept for the next ones, with the room of
+  // their strings and lists: a busy log starts hundreds of thousands.
+  std::vector<std::unique_ptr<Open>> spare_opens_;
+  std::vector<std::unique_ptr<ImportedSession>> spare_sessions_;
 };
 
 }  // namespace kavmir_import

@@ -21,10 +21,17 @@ struct Tracked {
   std::vector<std::string> own;
 };
 
-Tracked Track(const std::string& log) {
+// The sessions of `log`. `copy`: the sink copies each session and leaves
+// it as it was, so that the tracker gets its records back still full.
+Tracked Track(const std::string& log, bool copy = false) {
   Tracked tracked;
-  BinkdSessionTracker tracker(
-      [&](ImportedSession&& s) { tracked.sessions.push_back(std::move(s)); });
+  BinkdSessionTracker tracker([&](ImportedSession&& s) {
+    if (copy) {
+      tracked.sessions.push_back(s);
+    } else {
+      tracked.sessions.push_back(std::move(s));
+    }
+  });
   LogCalendar calendar;
   std::istringstream lines(log);
   std::string text;
@@ -185,6 +192,64 @@ TEST(BinkdSessionsTest, HowSessionsEnd) {
   EXPECT_TRUE(failed.aborted);
   EXPECT_TRUE(failed.outgoing);
   EXPECT_EQ(failed.sent, 295u);
+}
+
+// The tracker reuses the records of ended sessions: a session after a
+// full one keeps nothing of it (its remote, AKAs, texts, files, the
+// file its process offered, the address called, the done line's, bytes).
+TEST(BinkdSessionsTest, ASessionAfterAFullOneStartsEmpty) {
+  const std::string full =
+      "+ 13 Dec 10:00:00 [5001] call to 2:5020/300@fidonet\n"
+      "+ 13 Dec 10:00:01 [5001] outgoing session with 127.0.0.1:24554\n"
+      "- 13 Dec 10:00:01 [5001] SYS Full Node\n"
+      "- 13 Dec 10:00:01 [5001] ZYZ Full Sysop\n"
+      "- 13 Dec 10:00:01 [5001] LOC Full Town\n"
+      "- 13 Dec 10:00:01 [5001] VER binkd/1.1a-115/Linux binkp/1.1\n"
+      "+ 13 Dec 10:00:01 [5001] addr: 2:5020/300@fidonet\n"
+      "+ 13 Dec 10:00:01 [5001] addr: 2:5020/301@fidonet\n"
+      "+ 13 Dec 10:00:02 [5001] sending /o/139c00c8.out as 7d610a26.pkt "
+      "(295)\n"
+      "+ 13 Dec 10:00:03 [5001] rcvd: 8dae49ad.pkt (530, 530.00 CPS, "
+      "2:5020/300@fidonet)\n"
+      "+ 13 Dec 10:00:04 [5001] done (to 2:5020/300@fidonet, OK, S/R: 0/1 "
+      "(0/530 bytes))\n"
+      "  13 Dec 10:00:04 [4000] rc(5001)=0\n";
+  // Another process, its session cut: no addr:, no texts, no done; it
+  // sends the path the first one offered under another name.
+  const std::string bare =
+      "+ 13 Dec 10:01:00 [5002] incoming session with 127.0.0.1\n"
+      "+ 13 Dec 10:01:02 [5002] sent: /o/139c00c8.out (40, 40.00 CPS, "
+      "2:5020/300@fidonet)\n"
+      "  13 Dec 10:01:03 [4000] rc(5002)=1\n";
+  for (const bool copy : {false, true}) {
+    const Tracked t = Track(full + bare, copy);
+    ASSERT_EQ(t.sessions.size(), 2u);
+    const ImportedSession& first = t.sessions[0];
+    EXPECT_EQ(first.remote, "2:5020/300");
+    EXPECT_EQ(first.akas.size(), 2u);
+    EXPECT_EQ(first.station, "Full Node");
+    EXPECT_EQ(first.files.size(), 1u);
+    const ImportedSession& s = t.sessions[1];
+    EXPECT_EQ(s.sequence, 1u) << copy;
+    EXPECT_EQ(s.slot, 1) << copy;
+    EXPECT_FALSE(s.outgoing) << copy;
+    EXPECT_TRUE(s.aborted) << copy;
+    EXPECT_FALSE(s.killed) << copy;
+    EXPECT_EQ(s.remote, "?") << copy;
+    EXPECT_TRUE(s.akas.empty()) << copy;
+    EXPECT_EQ(s.station, "") << copy;
+    EXPECT_EQ(s.sysop, "") << copy;
+    EXPECT_EQ(s.location, "") << copy;
+    EXPECT_EQ(s.mailer, "") << copy;
+    EXPECT_EQ(s.sent, 40u) << copy;
+    EXPECT_EQ(s.received, 0u) << copy;
+    ASSERT_EQ(s.files.size(), 1u) << copy;
+    EXPECT_EQ(s.files[0].name, "139c00c8.out") << copy;  // not 7d610a26.pkt
+    EXPECT_TRUE(s.files[0].sent) << copy;
+    EXPECT_EQ(Clock(s.start), "10:01:00") << copy;
+    EXPECT_EQ(Clock(s.end), "10:01:02") << copy;
+    EXPECT_EQ(s.source_line, 13) << copy;
+  }
 }
 
 TEST(BinkdSessionsTest, InterleavedSessionsKeepStartOrderAndSlots) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform.h"
+#include "read_ahead.h"
 
 namespace kavmir_import {
 namespace {
@@ -18,9 +19,9 @@ constexpr std::size_t kRawBytes = 1 << 17;    // compressed bytes a read takes
 }  // namespace
 
 // One open file: its raw bytes, inflated when they are gzip.
-class LogInput::Source {
+class LogInput::Source : public BlockSource {
  public:
-  ~Source() {
+  ~Source() override {
     if (inflating_) inflateEnd(&z_);
     if (file_ != nullptr && owned_) std::fclose(file_);
   }
@@ -58,11 +59,11 @@ class LogInput::Source {
   }
 
   bool gzip() const { return gzip_; }
-  std::uint64_t raw_read() const { return raw_read_; }
+  std::uint64_t raw_read() const override { return raw_read_; }
 
   // Up to `size` decoded bytes into `out`: how many (0 at the end), or -1
   // on an error.
-  long Read(char* out, std::size_t size, std::string* error) {
+  long Read(char* out, std::size_t size, std::string* error) override {
     if (!gzip_) {
       if (raw_begin_ < raw_end_) {  // the first bytes, read to look at
         const std::size_t n = std::min(size, raw_end_ - raw_begin_);
@@ -155,15 +156,17 @@ class LogInput::Source {
   std::uint64_t raw_read_ = 0;
 };
 
-LogInput::LogInput(std::vector<std::string> paths)
-    : paths_(std::move(paths)), gzip_(paths_.size(), false) {
-  block_.resize(kBlockBytes);
-}
+LogInput::LogInput(std::vector<std::string> paths, Reading reading)
+    : paths_(std::move(paths)),
+      reading_(reading),
+      gzip_(paths_.size(), false) {}
 
 LogInput::~LogInput() = default;
 
 std::uint64_t LogInput::bytes_read() const {
-  return bytes_read_ + (source_ ? source_->raw_read() : 0);
+  return bytes_read_ + (source_  ? source_->raw_read()
+                        : ahead_ ? ahead_->raw_read()
+                                 : 0);
 }
 
 bool LogInput::was_gzip(std::size_t file) const {
@@ -171,12 +174,21 @@ bool LogInput::was_gzip(std::size_t file) const {
 }
 
 bool LogInput::OpenNext() {
-  if (source_) bytes_read_ += source_->raw_read();
+  bytes_read_ += source_  ? source_->raw_read()
+                 : ahead_ ? ahead_->raw_read()
+                          : 0;
   source_.reset();
+  ahead_.reset();  // its worker stopped and joined
   if (next_file_ >= paths_.size()) return false;
   source_ = Source::Open(paths_[next_file_], &error_);
   if (!source_) return false;
   gzip_[next_file_] = source_->gzip();
+  if (reading_ == Reading::kAhead && paths_[next_file_] != "-") {
+    std::unique_ptr<BlockSource> source = std::move(source_);
+    ahead_ = ReadAhead::Start(&source, kBlockBytes);
+    // No thread to be had: this thread reads the file.
+    if (!ahead_) source_.reset(static_cast<Source*>(source.release()));
+  }
   ++next_file_;
   line_number_ = 0;
   begin_ = end_ = 0;
@@ -186,7 +198,14 @@ bool LogInput::OpenNext() {
 }
 
 bool LogInput::Refill() {
-  const long n = source_->Read(block_.data(), block_.size(), &error_);
+  long n = 0;
+  if (ahead_) {
+    n = ahead_->Next(&data_, &error_);
+  } else {
+    if (block_.empty()) block_.resize(kBlockBytes);
+    n = source_->Read(block_.data(), block_.size(), &error_);
+    data_ = block_.data();
+  }
   if (n <= 0) return false;
   begin_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -199,13 +218,13 @@ bool LogInput::Next(LogLine* line) {
     carry_.clear();
     clear_carry_ = false;
   }
-  if (!source_ || file_done_) {
+  if ((!source_ && !ahead_) || file_done_) {
     file_done_ = false;
     if (!OpenNext()) return false;
   }
   while (true) {
     if (begin_ < end_) {
-      const char* first = block_.data() + begin_;
+      const char* first = data_ + begin_;
       const auto* newline =
           static_cast<const char*>(std::memchr(first, '\n', end_ - begin_));
       if (newline != nullptr) {

@@ -10,6 +10,12 @@
 // A line ends at LF; a CR before it is dropped. The end of a file ends its
 // last line. A line longer than kMaxLineBytes is cut there and the rest of
 // it skipped (and counted). Nothing is decoded: bytes are bytes.
+//
+// A named file is read ahead on a thread of its own (ReadAhead: a ring of
+// three blocks), so a gzip file inflates while the lines before are
+// worked on; standard input is read in line, as its writer may never end
+// it. kInline reads every file on the caller's thread: the plain way the
+// tests hold the other against.
 
 #ifndef KAVMIR_IMPORT_LOG_INPUT_H_
 #define KAVMIR_IMPORT_LOG_INPUT_H_
@@ -29,12 +35,17 @@ struct LogLine {
   std::int64_t number = 0;  // 1 for a file's first line
 };
 
+class ReadAhead;
+
 class LogInput {
  public:
   static constexpr std::size_t kMaxLineBytes = 8192;
 
+  enum class Reading { kAhead, kInline };
+
   // `paths` in the order they are read; "-" is standard input.
-  explicit LogInput(std::vector<std::string> paths);
+  explicit LogInput(std::vector<std::string> paths,
+                    Reading reading = Reading::kAhead);
   ~LogInput();
   LogInput(const LogInput&) = delete;
   LogInput& operator=(const LogInput&) = delete;
@@ -68,13 +79,17 @@ class LogInput {
   bool Hand(std::string_view bytes, LogLine* line);
 
   std::vector<std::string> paths_;
+  Reading reading_;
   std::vector<bool> gzip_;
   std::size_t next_file_ = 0;
+  // The current file: read here (source_) or ahead (ahead_); one of them.
   std::unique_ptr<Source> source_;
+  std::unique_ptr<ReadAhead> ahead_;
   std::string error_;
 
-  std::vector<char> block_;
-  std::size_t begin_ = 0;  // unread bytes of the block: [begin_, end_)
+  std::vector<char> block_;     // where source_ reads to
+  const char* data_ = nullptr;  // the block: block_, or one of ahead_'s
+  std::size_t begin_ = 0;       // unread bytes of the block: [begin_, end_)
   std::size_t end_ = 0;
   std::string carry_;         // a line begun in an earlier block
   bool skipping_ = false;     // inside the cut-off rest of a long line
