@@ -231,15 +231,29 @@ char BarCell(std::int32_t share, MailKind kind, std::size_t row) {
                              : kBarShades[static_cast<std::size_t>(kind)][0];
 }
 
-// What a band takes of one link's record besides its address: the shares
-// of the mail kinds it sent and received.
-struct BandShares {
-  PerMailKind sent;
-  PerMailKind received;
+// What a band takes of one link's record: its address centred in its
+// block (written whole: a wider address pushes the later ones to the
+// right), and the block's bar rows: four sent shares, a space, four
+// received shares, then spaces.
+struct BandLink {
+  ShortText address;
+  std::array<std::array<char, kBlockWidth>, kBarRows> bars;
 };
 
-BandShares SharesOf(const TrafficRecord& record) {
-  return {Shares(record.sent), Shares(record.received)};
+void MakeBandLink(const TrafficRecord& record, BandLink* link) {
+  link->address = CentreInField(record.address, kBlockWidth);
+  const PerMailKind sent = Shares(record.sent);
+  const PerMailKind received = Shares(record.received);
+  for (std::size_t r = 0; r < kBarRows; ++r) {
+    std::array<char, kBlockWidth>& row = link->bars[r];
+    row.fill(' ');
+    std::size_t at = 0;
+    for (MailKind kind : kMailKinds) row[at++] = BarCell(sent[kind], kind, r);
+    ++at;
+    for (MailKind kind : kMailKinds) {
+      row[at++] = BarCell(received[kind], kind, r);
+    }
+  }
 }
 
 // One band of the bar chart, built link by link.
@@ -250,24 +264,14 @@ class Band {
     for (std::size_t r = 0; r < kBandRows; ++r) lines_[r] = kBandStarts[r];
   }
 
-  void AddLink(std::string_view address, const BandShares& shares) {
-    // Written whole: a wider address pushes the later ones to the right.
+  void AddLink(
+      std::string_view centred_address,
+      const std::array<std::array<char, kBlockWidth>, kBarRows>& bars) {
     // Like every built text the line holds at most 255 characters; four
     // addresses of more than 60 characters lose their tail.
-    address_line_.Append(CentreInField(ShortText(address), kBlockWidth).view());
-    const PerMailKind& sent = shares.sent;
-    const PerMailKind& received = shares.received;
+    address_line_.Append(centred_address);
     for (std::size_t r = 0; r < kBarRows; ++r) {
-      // Four sent shares, a space, four received shares, then spaces.
-      char row[kBlockWidth];
-      std::memset(row, ' ', sizeof row);
-      std::size_t at = 0;
-      for (MailKind kind : kMailKinds) row[at++] = BarCell(sent[kind], kind, r);
-      ++at;
-      for (MailKind kind : kMailKinds) {
-        row[at++] = BarCell(received[kind], kind, r);
-      }
-      lines_[r].Append(std::string_view(row, sizeof row));
+      lines_[r].Append(std::string_view(bars[r].data(), kBlockWidth));
     }
     lines_[kRuleRow].Append(kBlockRule);
     lines_[kKindsRow].Append(kBlockKinds);
@@ -315,9 +319,11 @@ void WriteTable(CallFiles& files, const TableParts& parts,
 // the band too.
 void FillBand(TextFile& work, Band* band, std::size_t links) {
   TrafficRecord record;  // one record at a time, filled in place
+  BandLink link;
   for (; links < kLinksPerBand; ++links) {
     if (!ReadTrafficRecord(work, &record) || record.address.empty()) return;
-    band->AddLink(record.address.view(), SharesOf(record));
+    MakeBandLink(record, &link);
+    band->AddLink(link.address.view(), link.bars);
   }
 }
 
@@ -342,20 +348,21 @@ struct BarItem {
   bool ends_band = false;      // did not convert, or an empty address
   bool blanks_before = false;  // blanks were passed over before it
   std::int64_t from = 0;       // where its reading began, blanks included
-  std::size_t address_at = 0;  // its address in the part's addresses
+  std::size_t address_at = 0;  // its centred address in the part's
   std::size_t address_size = 0;
-  BandShares shares;
+  std::array<std::array<char, kBlockWidth>, kBarRows> bars;
 };
 
 // A part's records, and the blanks passed over behind the last of them.
 struct BarPart {
   std::vector<BarItem> items;
-  std::string addresses;          // of the items, one after the other
+  std::string addresses;          // centred, of the items, one after the other
   std::int64_t blanks_from = -1;  // where they began, -1 for none
 };
 
 void ReadBarPart(TextFile& file, std::int64_t end, BarPart& part) {
   TrafficRecord record;  // one record at a time, filled in place
+  BandLink link;
   for (;;) {
     const std::int64_t from = file.position();
     if (!file.RecordStartsBefore(end)) {
@@ -368,10 +375,11 @@ void ReadBarPart(TextFile& file, std::int64_t end, BarPart& part) {
     item.ends_band =
         !ReadTrafficRecord(file, &record) || record.address.empty();
     if (!item.ends_band) {
+      MakeBandLink(record, &link);
       item.address_at = part.addresses.size();
-      item.address_size = record.address.size();
-      part.addresses.append(record.address.view());
-      item.shares = SharesOf(record);
+      item.address_size = link.address.size();
+      part.addresses.append(link.address.view());
+      item.bars = link.bars;
     }
   }
 }
@@ -422,7 +430,7 @@ void WriteBarChart(TextFile& work, TextFile& report) {
           }
           band.AddLink(std::string_view(part.addresses)
                            .substr(item.address_at, item.address_size),
-                       item.shares);
+                       item.bars);
           if (++links == kLinksPerBand) {
             band.Write(report);
             in_band = false;
