@@ -7,12 +7,16 @@
 //                          [--folder DIR] [--markdown FILE] [--only EXPORT]
 //
 // For each export and each record count it prints the call's time (the
-// fastest of the repetitions), the work file's size and MB/s, the report's
-// size, the floor for as many passes over the work file as the report
-// makes (for the lines table, reading the fields of the host's records in
-// memory), the ratio of the call to that floor, and the peak resident
-// memory the call adds (measured in a child process per call). A second table
-// holds calls on a work file of one record against opening, reading and
+// fastest of the repetitions) twice, as built and through a platform that
+// returns from the flushes at once (the call's work without them), the
+// work file's size, the report's size, the floor for as many passes over
+// the work file as the report makes (for the lines table, reading the
+// fields of the host's records in memory) without and with one fdatasync
+// of the bytes written, the ratios of like to like (the call without
+// flushes to the floor; the call as built to the floor with its
+// fdatasync), and the peak resident memory the call adds (measured in a
+// child process per call). A second table holds calls on a work file of
+// one record, as built and without flushes, against opening, reading and
 // closing it plus opening, appending to and closing the report.
 //
 // Work files are realistic ones from the seeded generator, written once
