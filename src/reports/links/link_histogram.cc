@@ -160,7 +160,7 @@ std::int32_t MakeLinkHistogram(const ReportRequest& request,
       [&](TextFile& file, std::int64_t end, RowsPart& part) {
         LinkRecord record;  // one record at a time, filled in place
         while (file.RecordStartsBefore(end)) {
-          ReadLinkRecord(file, &record);
+          ReadLinkAddressAndFigures(file, &record);
           std::int32_t traffic_bar = TrafficBarLength(
               WrapAdd(record.bytes_sent, record.bytes_received),
               totals.traffic);

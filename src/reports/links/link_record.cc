@@ -11,20 +11,31 @@ namespace kavmir {
 
 namespace {
 
+// Which of a link record's texts a reading keeps.
+enum class LinkTexts {
+  kAll,
+  kAddress,  // the address (and the time on line)
+  kNone,     // the time on line only
+};
+
 // The 13 lines of a link record, through `fields`. Lines 1, 7, 10 and 12
-// are the host's: read by their kind, not kept. With `keep_texts` false
-// only the figures of the totals are kept (and the time on line): the
-// other texts are passed over.
+// are the host's: read by their kind, not kept. The figures of the totals
+// and the time on line are always kept; the texts `texts` does not keep,
+// and the session count unless every text is kept, are passed over.
 template <typename Fields>
-bool LinkFields(Fields& fields, LinkRecord* record, bool keep_texts) {
+bool LinkFields(Fields& fields, LinkRecord* record, LinkTexts texts) {
   std::int32_t unused = 0;
+  const bool all = texts == LinkTexts::kAll;
   const auto text = [&](ShortText* value) {
-    return keep_texts ? fields.Text(value) : fields.Skip();
+    return all ? fields.Text(value) : fields.Skip();
+  };
+  const auto address = [&](ShortText* value) {
+    return texts != LinkTexts::kNone ? fields.Text(value) : fields.Skip();
   };
   const auto count = [&](std::int32_t* value) {
-    return fields.Integer(keep_texts ? value : &unused);
+    return fields.Integer(all ? value : &unused);
   };
-  return fields.Integer(&unused) && text(&record->address) &&
+  return fields.Integer(&unused) && address(&record->address) &&
          text(&record->akas) && text(&record->station) &&
          text(&record->sysop) && text(&record->mailer) && fields.Skip() &&
          fields.Integer(&record->bytes_sent) &&
@@ -37,7 +48,13 @@ bool LinkFields(Fields& fields, LinkRecord* record, bool keep_texts) {
 
 bool ReadLinkRecord(TextFile& file, LinkRecord* record) {
   return ReadRecord(file, [&](auto& fields) {
-    return LinkFields(fields, record, /*keep_texts=*/true);
+    return LinkFields(fields, record, LinkTexts::kAll);
+  });
+}
+
+bool ReadLinkAddressAndFigures(TextFile& file, LinkRecord* record) {
+  return ReadRecord(file, [&](auto& fields) {
+    return LinkFields(fields, record, LinkTexts::kAddress);
   });
 }
 
@@ -49,7 +66,7 @@ LinkRecord ReadLinkRecord(TextFile& file) {
 
 bool CursorTakesLinkRecord(FieldCursor& cursor) {
   LinkRecord record;
-  return LinkFields(cursor, &record, /*keep_texts=*/true);
+  return LinkFields(cursor, &record, LinkTexts::kAll);
 }
 
 LinkTotals SumLinkFile(TextFile& file) {
@@ -63,7 +80,7 @@ LinkTotals SumLinkFile(TextFile& file) {
         while (part_file.RecordStartsBefore(end)) {
           // Every line read, but only the figures of the totals kept.
           (void)ReadRecord(part_file, [&](auto& fields) {
-            return LinkFields(fields, &record, /*keep_texts=*/false);
+            return LinkFields(fields, &record, LinkTexts::kNone);
           });
           // The durations added as AddDurations adds them: minutes that
           // wrap.

@@ -42,6 +42,10 @@ struct LinkRecord {
 bool ReadLinkRecord(TextFile& file, LinkRecord* record);
 // The same, as a value.
 LinkRecord ReadLinkRecord(TextFile& file);
+// The same, every line read, but only the address, the byte counts and the
+// time on line kept: what a chart of the links takes (the other fields are
+// left as they were).
+bool ReadLinkAddressAndFigures(TextFile& file, LinkRecord* record);
 // Reads one record through `cursor` (record_reader.h): true when it lay
 // whole in the cursor's block and read the plain way. For the look for
 // record starts of part_reading.h.

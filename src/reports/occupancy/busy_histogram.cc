@@ -373,7 +373,7 @@ void ReadBusySessions(TextFile& work, std::int32_t start_hour,
       [](TextFile& file, std::int64_t end, std::vector<BusyFigures>& part) {
         SessionRecord record;  // one record at a time, filled in place
         while (file.RecordStartsBefore(end)) {
-          ReadSessionRecord(file, SessionLayout::kPlain, &record);
+          ReadSessionFigures(file, SessionLayout::kPlain, &record);
           part.push_back(FiguresOf(record));
         }
       },

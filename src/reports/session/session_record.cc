@@ -10,12 +10,13 @@ namespace {
 
 template <typename Fields>
 bool ReadSessionFields(Fields& fields, SessionLayout layout,
-                       SessionRecord* record) {
+                       SessionRecord* record, bool keep_address = true) {
   record->line_number = 0;
   return fields.Integer(&record->flags) &&
          (layout != SessionLayout::kNumbered ||
           fields.Integer(&record->line_number)) &&
-         fields.Text(&record->remote_address) &&
+         (keep_address ? fields.Text(&record->remote_address)
+                       : fields.Skip()) &&
          // Lines 3 to 6: no session report reads them.
          fields.Skip() && fields.Skip() && fields.Skip() && fields.Skip() &&
          fields.Text(&record->connect_speed) &&
@@ -31,6 +32,13 @@ bool ReadSessionRecord(TextFile& file, SessionLayout layout,
                        SessionRecord* record) {
   return ReadRecord(file, [&](auto& fields) {
     return ReadSessionFields(fields, layout, record);
+  });
+}
+
+bool ReadSessionFigures(TextFile& file, SessionLayout layout,
+                        SessionRecord* record) {
+  return ReadRecord(file, [&](auto& fields) {
+    return ReadSessionFields(fields, layout, record, /*keep_address=*/false);
   });
 }
 

@@ -65,6 +65,10 @@ bool ReadSessionRecord(TextFile& file, SessionLayout layout,
                        SessionRecord* record);
 // The same, as a value.
 SessionRecord ReadSessionRecord(TextFile& file, SessionLayout layout);
+// The same, every line read, but the remote's address not kept (it is left
+// as it was): what the totals and charts of the sessions take.
+bool ReadSessionFigures(TextFile& file, SessionLayout layout,
+                        SessionRecord* record);
 // Reads one record through `cursor` (record_reader.h): true when it lay
 // whole in the cursor's block and read the plain way. For the look for
 // record starts of part_reading.h.

@@ -111,7 +111,7 @@ LineTotals GatherLineTotals(TextFile& work, const TotalsRules& rules) {
           std::vector<SessionFigures>& figures) {
         SessionRecord session;  // one record at a time, filled in place
         while (file.RecordStartsBefore(end)) {
-          ReadSessionRecord(file, SessionLayout::kPlain, &session);
+          ReadSessionFigures(file, SessionLayout::kPlain, &session);
           figures.push_back(FiguresOf(session, rules));
         }
       },
