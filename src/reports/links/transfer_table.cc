@@ -259,36 +259,68 @@ void MakeBandLink(const TrafficRecord& record, BandLink* link) {
 // One band of the bar chart, built link by link.
 class Band {
  public:
-  Band() {
-    address_line_.AppendRepeated(' ', kBandAddressIndent);
-    for (std::size_t r = 0; r < kBandRows; ++r) lines_[r] = kBandStarts[r];
-  }
+  using Bars = std::array<std::array<char, kBlockWidth>, kBarRows>;
 
-  void AddLink(
-      std::string_view centred_address,
-      const std::array<std::array<char, kBlockWidth>, kBarRows>& bars) {
+  Band() { address_line_.AppendRepeated(' ', kBandAddressIndent); }
+
+  // REQUIRES: fewer than kLinksPerBand links in the band.
+  void AddLink(std::string_view centred_address, const Bars& bars) {
     // Like every built text the line holds at most 255 characters; four
     // addresses of more than 60 characters lose their tail.
     address_line_.Append(centred_address);
-    for (std::size_t r = 0; r < kBarRows; ++r) {
-      lines_[r].Append(std::string_view(bars[r].data(), kBlockWidth));
-    }
-    lines_[kRuleRow].Append(kBlockRule);
-    lines_[kKindsRow].Append(kBlockKinds);
-    lines_[kDirectionsRow].Append(kBlockDirections);
-    // Block row 8 is empty: band line 8 keeps its seven spaces.
+    bars_[links_++] = bars;
   }
 
-  // The address line, an empty line and the band lines, at the margin.
+  // The address line, an empty line and the band lines, at the margin, in
+  // one piece: each band line is its start and the link's block rows (the
+  // bars, a rule, the kind letters, the directions; the last row empty).
   void Write(TextFile& report) const {
-    WriteLine(report, address_line_.view());
-    report.WriteLineEnd();
-    for (const ShortText& line : lines_) WriteLine(report, line.view());
+    char text[kBandTextSize];
+    std::size_t size = 0;
+    const auto put = [&](std::string_view piece) {
+      std::memcpy(text + size, piece.data(), piece.size());
+      size += piece.size();
+    };
+    put(address_line_.view());
+    put("\r\n\r\n");
+    for (std::size_t r = 0; r < kBandRows; ++r) {
+      put(kBandStarts[r]);
+      for (std::size_t link = 0; link < links_; ++link) {
+        if (r < kBarRows) {
+          put(std::string_view(bars_[link][r].data(), kBlockWidth));
+        } else if (r == kRuleRow) {
+          put(kBlockRule);
+        } else if (r == kKindsRow) {
+          put(kBlockKinds);
+        } else if (r == kDirectionsRow) {
+          put(kBlockDirections);
+        }
+      }
+      put("\r\n");
+    }
+    report.WriteText(std::string_view(text, size));
   }
 
  private:
+  // The address line, its line end and an empty line, and the band lines
+  // of four blocks with their line ends.
+  static constexpr std::size_t kBandStartWidth = 7;
+  static constexpr std::size_t kBandTextSize =
+      ShortText::kCapacity + 4 +
+      kBandRows * (kBandStartWidth + kLinksPerBand * kBlockWidth + 2);
+  static_assert(kBlockRule.size() == kBlockWidth &&
+                kBlockKinds.size() == kBlockWidth &&
+                kBlockDirections.size() == kBlockWidth);
+  static_assert([] {
+    for (std::string_view start : kBandStarts) {
+      if (start.size() > kBandStartWidth) return false;
+    }
+    return true;
+  }());
+
   ShortText address_line_;
-  std::array<ShortText, kBandRows> lines_;
+  std::array<Bars, kLinksPerBand> bars_;
+  std::size_t links_ = 0;
 };
 
 // --- The table function ------------------------------------------------------
