@@ -199,6 +199,28 @@ void ReadInParts(TextFile& work, ReadFn read, UseFn use, TakesFn takes) {
   ReadInParts(work, reader);
 }
 
+// The rows of every record of `work`, made part by part and written to
+// `report` in order: the loop of a table whose rows follow its records.
+//   read(TextFile& file, Record* record)     reads one record
+//   rows(const Record& record, TextFile& out) writes its rows (or none)
+//   takes(FieldCursor& cursor) -> bool        as PartReader::TakesRecord
+// `read` and `rows` run on either thread: they may only read what they
+// share.
+template <typename Record, typename ReadFn, typename RowsFn, typename TakesFn>
+void WriteRowsInParts(TextFile& work, TextFile& report, ReadFn read,
+                      RowsFn rows, TakesFn takes) {
+  ReadInParts<RowsPart>(
+      work,
+      [&](TextFile& file, std::int64_t end, RowsPart& part) {
+        Record record;  // one record at a time, filled in place
+        while (file.RecordStartsBefore(end)) {
+          read(file, &record);
+          rows(static_cast<const Record&>(record), part.rows);
+        }
+      },
+      [&](RowsPart& part) { part.WriteTo(report); }, std::move(takes));
+}
+
 }  // namespace kavmir
 
 #endif  // KAVMIR_TEXTFILE_PART_READING_H_

@@ -95,20 +95,17 @@ std::int32_t MakeExtendedTable(const ReportRequest& request,
   }
   const TableFrame frame = shown.Frame();
   WriteTableHead(files.report(), frame);
-  ReadInParts<RowsPart>(
-      files.work(),
-      [&](TextFile& file, std::int64_t end, RowsPart& part) {
-        LinkRecord record;  // one record at a time, filled in place
-        while (file.RecordStartsBefore(end)) {
-          ReadLinkRecord(file, &record);
-          const ShortText row =
-              shown.Row([&](const Column& column, TextBuilder* text) {
-                AppendCell(column, record, text);
-              });
-          WriteCentred(part.rows, row.view());
-        }
+  WriteRowsInParts<LinkRecord>(
+      files.work(), files.report(),
+      [](TextFile& file, LinkRecord* record) { ReadLinkRecord(file, record); },
+      [&](const LinkRecord& record, TextFile& out) {
+        WriteCentred(out,
+                     shown
+                         .Row([&](const Column& column, TextBuilder* text) {
+                           AppendCell(column, record, text);
+                         })
+                         .view());
       },
-      [&](RowsPart& part) { part.WriteTo(files.report()); },
       CursorTakesLinkRecord);
   WriteCentred(files.report(), frame.closing_row.view());
   return files.Finish();

@@ -155,29 +155,27 @@ std::int32_t MakeLinkHistogram(const ReportRequest& request,
   WriteLine(report, kSpacerLine);
 
   const std::int32_t total_minutes = totals.TimeMinutesOrOne();
-  ReadInParts<RowsPart>(
-      files.work(),
-      [&](TextFile& file, std::int64_t end, RowsPart& part) {
-        LinkRecord record;  // one record at a time, filled in place
-        while (file.RecordStartsBefore(end)) {
-          ReadLinkAddressAndFigures(file, &record);
-          std::int32_t traffic_bar = TrafficBarLength(
-              WrapAdd(record.bytes_sent, record.bytes_received),
-              totals.traffic);
-          std::int32_t time_bar = TimeBarLength(
-              ClockToMinutes(record.time_on_line.view()), total_minutes);
-          // A bar of negative length is empty like one of length 0.
-          if (skip_empty_rows && traffic_bar <= 0 && time_bar <= 0) continue;
-
-          ShortText line = RowLabel(record.address);
-          AppendBarField(line, kTrafficBlock, traffic_bar, fill);
-          line.Append(kFieldEnd);
-          AppendBarField(line, kTimeBlock, time_bar, fill);
-          WriteLine(part.rows, line.view());
-          if (spacer_after_rows) WriteLine(part.rows, kSpacerLine);
-        }
+  WriteRowsInParts<LinkRecord>(
+      files.work(), report,
+      [](TextFile& file, LinkRecord* record) {
+        ReadLinkAddressAndFigures(file, record);
       },
-      [&](RowsPart& part) { part.WriteTo(report); }, CursorTakesLinkRecord);
+      [&](const LinkRecord& record, TextFile& out) {
+        const std::int32_t traffic_bar = TrafficBarLength(
+            WrapAdd(record.bytes_sent, record.bytes_received), totals.traffic);
+        const std::int32_t time_bar = TimeBarLength(
+            ClockToMinutes(record.time_on_line.view()), total_minutes);
+        // A bar of negative length is empty like one of length 0.
+        if (skip_empty_rows && traffic_bar <= 0 && time_bar <= 0) return;
+
+        ShortText line = RowLabel(record.address);
+        AppendBarField(line, kTrafficBlock, traffic_bar, fill);
+        line.Append(kFieldEnd);
+        AppendBarField(line, kTimeBlock, time_bar, fill);
+        WriteLine(out, line.view());
+        if (spacer_after_rows) WriteLine(out, kSpacerLine);
+      },
+      CursorTakesLinkRecord);
 
   WriteLine(report, AxisLine().view());
   WriteLine(report, kScaleLine);

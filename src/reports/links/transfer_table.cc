@@ -328,18 +328,15 @@ class Band {
 void WriteTable(CallFiles& files, const TableParts& parts,
                 const ShortText& closing_row) {
   TextFile& work = files.work();
-  ReadInParts<RowsPart>(
-      work,
-      [&](TextFile& file, std::int64_t end, RowsPart& part) {
-        TrafficRecord record;  // one record at a time, filled in place
-        while (file.RecordStartsBefore(end)) {
-          // Values are taken as read: a malformed integer still gives its
-          // row.
-          ReadTrafficRecord(file, &record);
-          WriteCentred(part.rows, BuildTableRow(record, parts).view());
-        }
+  WriteRowsInParts<TrafficRecord>(
+      work, files.report(),
+      // Values are taken as read: a malformed integer still gives its row.
+      [](TextFile& file, TrafficRecord* record) {
+        ReadTrafficRecord(file, record);
       },
-      [&](RowsPart& part) { part.WriteTo(files.report()); },
+      [&](const TrafficRecord& record, TextFile& out) {
+        WriteCentred(out, BuildTableRow(record, parts).view());
+      },
       CursorTakesTrafficRecord);
   (void)work.Close();
   WriteCentred(files.report(), closing_row.view());

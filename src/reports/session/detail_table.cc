@@ -329,17 +329,15 @@ std::int32_t MakeDetailTable(const ReportRequest& request,
   const bool bbs_rows = on.On(KAVMIR_DETAIL_BBS_ROWS);
   // The rows of a part of the work file, made in memory (on either of two
   // threads, for a large file), then written in order.
-  ReadInParts<RowsPart>(
-      work,
-      [&](TextFile& file, std::int64_t end, RowsPart& part) {
-        SessionRecord session;  // one record at a time, filled in place
-        while (file.RecordStartsBefore(end)) {
-          ReadSessionRecord(file, layout.records, &session);
-          if (session.Has(kSessionBbsCall) && !bbs_rows) continue;  // no trace
-          WriteCentred(part.rows, SessionRow(shown, session, layout).view());
-        }
+  WriteRowsInParts<SessionRecord>(
+      work, report,
+      [&](TextFile& file, SessionRecord* session) {
+        ReadSessionRecord(file, layout.records, session);
       },
-      [&](RowsPart& part) { part.WriteTo(report); },
+      [&](const SessionRecord& session, TextFile& out) {
+        if (session.Has(kSessionBbsCall) && !bbs_rows) return;  // no trace
+        WriteCentred(out, SessionRow(shown, session, layout).view());
+      },
       [&](FieldCursor& cursor) {
         return CursorTakesSessionRecord(cursor, layout.records);
       });
