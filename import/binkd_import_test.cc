@@ -9,7 +9,6 @@
 #include "binkd_import.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "log_test_files.h"
 #include "work_writer.h"
 
 namespace kavmir_import {
@@ -159,19 +159,7 @@ TEST_F(BinkdImportTest, ClockChangesKeepTrueLengths) {
   EXPECT_EQ(result.counts.calls_not_connected, 1);
 }
 
-std::string Gzip(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+std::string Gzip(const std::string& text) { return GzipMember(text); }
 
 TEST_F(BinkdImportTest, RotatedLogsAndKilledAndReusedIds) {
   // A session starts in the rotated, compressed log and ends in the new one;

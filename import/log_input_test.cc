@@ -5,9 +5,9 @@
 // files that cannot be read.
 
 #include "log_input.h"
+#include "log_test_files.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,41 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LogInputTest : public ::testing::Test {
+class LogInputTest : public LogFolderTest {
  protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() /
-        ("kavmir-log-input-" +
-         std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = (folder_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  // A gzip member of `text`, as gzip writes it.
-  static std::string Gzip(const std::string& text) {
-    z_stream z{};
-    EXPECT_EQ(
-        deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
-        Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64,
-                    '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-  }
+  LogInputTest() : LogFolderTest("kavmir-log-input-") {}
 
   struct Read {
     std::vector<std::string> lines;  // "file:number:bytes"
@@ -74,7 +42,6 @@ class LogInputTest : public ::testing::Test {
     return read;
   }
 
-  fs::path folder_;
 };
 
 TEST_F(LogInputTest, LinesOfSeveralFiles) {

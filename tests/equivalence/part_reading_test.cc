@@ -85,20 +85,6 @@ const std::vector<Table>& Tables() {
   return tables;
 }
 
-// Lines of a record of `kind`.
-std::size_t LinesOf(WorkKind kind) {
-  switch (kind) {
-    case WorkKind::kSession:
-      return 12;
-    case WorkKind::kNumberedSession:
-    case WorkKind::kLink:
-      return 13;
-    case WorkKind::kTraffic:
-      return 17;
-  }
-  return 1;
-}
-
 // Where line `line` (from 0) of `bytes` starts, or npos.
 std::size_t LineStart(const std::string& bytes, std::size_t line) {
   std::size_t at = 0;
@@ -122,7 +108,7 @@ std::string Damaged(std::string bytes, WorkKind kind,
     if (random.Percent(30)) {
       // Blank lines between two records.
       const std::size_t record = random.Below(200);
-      at = LineStart(bytes, record * LinesOf(kind));
+      at = LineStart(bytes, record * kavmir_test::RecordLines(kind));
       if (at != std::string::npos) {
         bytes.insert(at, random.Percent(50) ? "\r\n" : " \r\n\r\n");
       }

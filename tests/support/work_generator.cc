@@ -41,21 +41,7 @@ constexpr unsigned kFirstDay = 30;
 constexpr std::size_t kMinutesPerDay = 1440;
 constexpr std::size_t kWriterBlock = std::size_t{1} << 20;
 
-// Lines a record of each kind has, and which of them are integer lines
-// (counted from 0).
-std::size_t RecordLines(WorkKind kind) {
-  switch (kind) {
-    case WorkKind::kSession:
-      return 12;
-    case WorkKind::kNumberedSession:
-    case WorkKind::kLink:
-      return 13;
-    case WorkKind::kTraffic:
-      return 17;
-  }
-  return 12;
-}
-
+// Which lines of a record are integer lines (counted from 0).
 bool IsIntegerLine(WorkKind kind, std::size_t line) {
   switch (kind) {
     case WorkKind::kSession:
@@ -391,6 +377,19 @@ std::int64_t Random::Between(std::int64_t low, std::int64_t high) {
 }
 
 // --- Names -------------------------------------------------------------------
+
+std::size_t RecordLines(WorkKind kind) {
+  switch (kind) {
+    case WorkKind::kSession:
+      return 12;
+    case WorkKind::kNumberedSession:
+    case WorkKind::kLink:
+      return 13;
+    case WorkKind::kTraffic:
+      return 17;
+  }
+  return 12;
+}
 
 std::string_view WorkKindName(WorkKind kind) {
   switch (kind) {

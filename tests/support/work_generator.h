@@ -83,6 +83,8 @@ enum class WorkKind {
 enum class Flavour { kRealistic, kExtreme, kHostile };
 
 std::string_view WorkKindName(WorkKind kind);
+// Lines a record of `kind` has.
+std::size_t RecordLines(WorkKind kind);
 std::string_view FlavourName(Flavour flavour);
 
 // A generated work file and a few words on what is in it (for the reader
