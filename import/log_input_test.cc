@@ -5,7 +5,6 @@
 // files that cannot be read.
 
 #include "log_input.h"
-#include "log_test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "log_test_files.h"
 
 namespace kavmir_import {
 namespace {
@@ -41,7 +42,6 @@ class LogInputTest : public LogFolderTest {
     read.cut = input.lines_cut();
     return read;
   }
-
 };
 
 TEST_F(LogInputTest, LinesOfSeveralFiles) {

@@ -243,7 +243,6 @@ class LogInputTwinsTest : public LogFolderTest {
     }
     return seen;
   }
-
 };
 
 TEST_F(LogInputTwinsTest, ReadingAheadSeesWhatReadingInLineSees) {

@@ -19,7 +19,9 @@
 //     and the table: 48, the report exactly as it was. A limit below the
 //     old size may stop the put-back too, and leave the journal: once the
 //     limit is gone, a repair gives back the old report and no journal.
-//     A limit just large enough: 21.
+//     A limit just large enough: 21. The sweep runs twice: with the work
+//     file read in order, and read in parts of a few records by two
+//     threads, so that writes fail while parts are still being read.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,7 @@
 #include "kavmir/kavmir.h"
 #include "report_call.h"
 #include "test_support.h"
+#include "textfile/part_reading.h"
 #include "work_generator.h"
 #endif
 
@@ -485,53 +488,66 @@ std::vector<std::int64_t> Limits(std::int64_t old_size, std::int64_t first,
 // syncs cost nothing), else on the ordinary file system.
 TEST(FileSizeLimitTest, AnyLimitGivesAWholeTableOrTheOldReport) {
   const Work work;
-  for (const OldText& old : OldTexts()) {
-    TempDir plain;
-    std::optional<Tmpfs> disk;
-    std::string folder = plain.Path("");
-    if (WhyNoTmpfs().empty()) {
-      disk.emplace(1 << 20);
-      ASSERT_TRUE(disk->ok()) << disk->why();
-      folder = disk->Path("");
-    }
-    const std::string report = folder + kReport;
-    const std::string journal = folder + kJournal;
-    const ReportRequest request = work.RequestFor(report);
-    const std::string kept = Kept(old.text);
-    const std::string whole = kept + work.table();
-    const auto old_size = static_cast<std::int64_t>(old.text.size());
-    int journals_left = 0;
-    for (const std::int64_t limit :
-         Limits(old_size, static_cast<std::int64_t>(kept.size()),
-                static_cast<std::int64_t>(whole.size()))) {
-      const std::string what =
-          std::string(old.name) + ", limit " + std::to_string(limit);
-      ASSERT_TRUE(WriteFile(report, old.text));
-      const int32_t result =
-          UnderLimit([&] { return WholeDetailTable(request); },
-                     static_cast<rlim_t>(limit));
-      if (limit >= static_cast<std::int64_t>(whole.size())) {
-        EXPECT_EQ(result, KAVMIR_RESULT_DONE) << what;
-        EXPECT_TRUE(ReadFile(report) == whole) << what;
-        EXPECT_FALSE(ReadFile(journal)) << what;
-        continue;
+  // The work file read in order (it is smaller than the first part read in
+  // order), then in parts of a few records, by two threads.
+  kavmir::PartSizes in_parts;
+  in_parts.lead = 4096;
+  in_parts.part = 8192;
+  in_parts.parts_at_once = 3;
+  for (const bool parts : {false, true}) {
+    const kavmir::PartSizes kept_sizes = kavmir::SetPartSizesForTesting(
+        parts ? in_parts : kavmir::CurrentPartSizes());
+    for (const OldText& old : OldTexts()) {
+      TempDir plain;
+      std::optional<Tmpfs> disk;
+      std::string folder = plain.Path("");
+      if (WhyNoTmpfs().empty()) {
+        disk.emplace(1 << 20);
+        ASSERT_TRUE(disk->ok()) << disk->why();
+        folder = disk->Path("");
       }
-      EXPECT_EQ(result, KAVMIR_RESULT_REPORT_NOT_OPENED) << what;
-      EXPECT_TRUE(ReadFile(report) == old.text) << what;
-      if (ReadFile(journal)) {
-        // Only a limit below the old end can stop the put-back.
-        ++journals_left;
-        EXPECT_LT(limit, old_size) << what;
-        EXPECT_EQ(RepairCall(request), KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
-            << what;
+      const std::string report = folder + kReport;
+      const std::string journal = folder + kJournal;
+      const ReportRequest request = work.RequestFor(report);
+      const std::string kept = Kept(old.text);
+      const std::string whole = kept + work.table();
+      const auto old_size = static_cast<std::int64_t>(old.text.size());
+      int journals_left = 0;
+      for (const std::int64_t limit :
+           Limits(old_size, static_cast<std::int64_t>(kept.size()),
+                  static_cast<std::int64_t>(whole.size()))) {
+        const std::string what = std::string(old.name) +
+                                 (parts ? ", in parts" : ", in order") +
+                                 ", limit " + std::to_string(limit);
+        ASSERT_TRUE(WriteFile(report, old.text));
+        const int32_t result =
+            UnderLimit([&] { return WholeDetailTable(request); },
+                       static_cast<rlim_t>(limit));
+        if (limit >= static_cast<std::int64_t>(whole.size())) {
+          EXPECT_EQ(result, KAVMIR_RESULT_DONE) << what;
+          EXPECT_TRUE(ReadFile(report) == whole) << what;
+          EXPECT_FALSE(ReadFile(journal)) << what;
+          continue;
+        }
+        EXPECT_EQ(result, KAVMIR_RESULT_REPORT_NOT_OPENED) << what;
         EXPECT_TRUE(ReadFile(report) == old.text) << what;
-        EXPECT_FALSE(ReadFile(journal)) << what;
+        if (ReadFile(journal)) {
+          // Only a limit below the old end can stop the put-back.
+          ++journals_left;
+          EXPECT_LT(limit, old_size) << what;
+          EXPECT_EQ(RepairCall(request), KAVMIR_RESULT_WORK_FILE_NOT_OPENED)
+              << what;
+          EXPECT_TRUE(ReadFile(report) == old.text) << what;
+          EXPECT_FALSE(ReadFile(journal)) << what;
+        }
+        EXPECT_EQ(Names(folder), std::set<std::string>{kReport}) << what;
+        if (::testing::Test::HasFailure()) break;
       }
-      EXPECT_EQ(Names(folder), std::set<std::string>{kReport}) << what;
-      if (::testing::Test::HasFailure()) break;
+      std::cout << old.name << (parts ? ", in parts" : ", in order")
+                << ": the limit stopped the put-back " << journals_left
+                << " times\n";
     }
-    std::cout << old.name << ": the limit stopped the put-back "
-              << journals_left << " times\n";
+    kavmir::SetPartSizesForTesting(kept_sizes);
   }
 }
 
