@@ -101,7 +101,8 @@ void RunTask(const TextFile& work, const PartReader& reader, Task& task,
 
 // The parts behind the lead, read by this thread and one more. Run returns
 // where the reading must go on in order (kNoPartEnd when the data is all
-// read).
+// read): where the parts end, or where one stopped that did not end where
+// the next began.
 class ParallelParts {
  public:
   ParallelParts(const TextFile& work, PartReader& reader)
@@ -123,17 +124,25 @@ class ParallelParts {
     bool all_made = false;
     for (;;) {
       while (!all_made && in_order_.HasRoom()) {
+        const std::int64_t end =
+            FindRecordStart(work_, reader_, next_begin + part_sizes.part);
+        // No record start behind the guess (the last part of the file, or
+        // records too long to look through): the rest is read in order, in
+        // parts of bounded size, never as one part of unknown length.
+        if (end == kNoPartEnd) {
+          all_made = true;
+          break;
+        }
         Task& task = tasks_[in_order_.NextSlot()];
         task.begin = next_begin;
-        task.end =
-            FindRecordStart(work_, reader_, next_begin + part_sizes.part);
+        task.end = end;
         task.ended = false;
         task.error = nullptr;
-        all_made = task.end == kNoPartEnd;
-        next_begin = task.end;
+        next_begin = end;
         in_order_.Ready();
       }
-      if (in_order_.AllUsed()) return kNoPartEnd;
+      // Every part used ended where the next began: the rest from there.
+      if (in_order_.AllUsed()) return next_begin;
       Task& next = tasks_[in_order_.WaitForNext()];
       if (next.error) std::rethrow_exception(next.error);
       const bool go_on = reader_.Use(*next.part);
